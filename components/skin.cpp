@@ -1,0 +1,445 @@
+#include "components/skin.h"
+
+#include <gdkmm/memorytexture.h>
+#include <giomm/resource.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <utility>
+
+namespace tradewick::components {
+
+namespace {
+
+// The look, as a fixed template. {{NAME}} placeholders are filled from the skin data; the two
+// optional blocks go in first. Every selector starts with window.tw-skinned so that windows the
+// skin was not given (message dialogs, say) keep the system look.
+//
+// 9-slice images: border-image-width with no real border draws the edges, so a widget's content
+// box (and the children a container places in it) does not move by the image's edges. GTK never
+// draws a border image's middle ("fill" is ignored), so a background layer, the middle cut out of
+// the same image, is stretched over the box less the edges.
+constexpr std::string_view css_template = R"css(/* Tradewick skin. Generated from the skin file; do not edit. */
+
+window.tw-skinned {
+  color: {{FORE}};
+}
+{{CLIENT_AREA_BLOCK}}
+/* Title bar, where the toolkit draws one: the panel, a shade darker. */
+window.tw-skinned headerbar {
+  background-color: {{PANEL_SHADE}};
+  background-image: none;
+  color: {{PANEL_TEXT}};
+  box-shadow: inset 0 -1px {{PANEL_DARK}};
+}
+
+/* Header frame: the bevelled panel image around a panel-coloured face. */
+window.tw-skinned .tw-header {
+  background-color: {{PANEL}};
+  background-image: none;
+  color: {{PANEL_TEXT}};
+  border-style: none;
+  border-radius: 0;
+  box-shadow: none;
+  border-image: {{PANEL_EDGES}} 8 / 8px stretch;
+  background-image: {{PANEL_MIDDLE}};
+  background-size: calc(100% - 16px) calc(100% - 16px);
+  background-position: center;
+  background-repeat: no-repeat;
+  background-origin: border-box;
+  background-clip: border-box;
+}
+
+/* Push buttons, the picker's button included: the three states of the button image. Small
+   padding and no minimum size, so the 49 x 24 px buttons of the header hold their caption. */
+window.tw-skinned button {
+  min-width: 0;
+  min-height: 0;
+  padding: 0 2px;
+  margin: 0;
+  border-style: none;
+  border-radius: 0;
+  box-shadow: none;
+  text-shadow: none;
+  -gtk-icon-shadow: none;
+  outline-style: none;
+  transition: none;
+  color: {{PANEL_TEXT}};
+  font-size: 8pt;
+  border-image: {{BUTTON_NORMAL_EDGES}} 6 / 6px stretch;
+  background-color: transparent;
+  background-image: {{BUTTON_NORMAL_MIDDLE}};
+  background-size: calc(100% - 12px) calc(100% - 12px);
+  background-position: center;
+  background-repeat: no-repeat;
+  background-origin: border-box;
+  background-clip: border-box;
+}
+window.tw-skinned button:hover {
+  border-image-source: {{BUTTON_HOVER_EDGES}};
+  background-image: {{BUTTON_HOVER_MIDDLE}};
+}
+window.tw-skinned button:active,
+window.tw-skinned button:checked {
+  border-image-source: {{BUTTON_PRESSED_EDGES}};
+  background-image: {{BUTTON_PRESSED_MIDDLE}};
+  padding: 1px 1px 0 3px;
+}
+window.tw-skinned button:focus-visible {
+  outline: 1px dashed {{PANEL_TEXT}};
+  outline-offset: -4px;
+}
+window.tw-skinned button:disabled {
+  filter: grayscale(1) opacity(0.55);
+}
+window.tw-skinned dropdown > button {
+  padding: 0 2px 0 5px;
+}
+window.tw-skinned dropdown > button:active,
+window.tw-skinned dropdown > button:checked {
+  padding: 1px 1px 0 6px;
+}
+
+/* The picker's list: a plain panel-coloured box, the entry under the pointer lighter and the
+   picked one in the selection colour. */
+window.tw-skinned popover > contents {
+  background-color: {{PANEL}};
+  background-image: none;
+  color: {{PANEL_TEXT}};
+  border: 1px solid {{PANEL_DARK}};
+  border-radius: 0;
+  box-shadow: 0 2px 5px rgba(0, 0, 0, 0.35);
+  padding: 1px;
+}
+window.tw-skinned popover > arrow {
+  background-color: {{PANEL}};
+  border: 1px solid {{PANEL_DARK}};
+}
+window.tw-skinned popover listview,
+window.tw-skinned popover list {
+  background-color: transparent;
+  color: inherit;
+}
+window.tw-skinned popover listview > row,
+window.tw-skinned popover list > row {
+  min-height: 0;
+  padding: 2px 6px;
+  margin: 0;
+  border-radius: 0;
+  font-size: 8pt;
+}
+window.tw-skinned popover listview > row:hover,
+window.tw-skinned popover list > row:hover {
+  background-color: {{PANEL_LIGHT}};
+}
+window.tw-skinned popover listview > row:selected,
+window.tw-skinned popover list > row:selected {
+  background-color: {{SELECTION}};
+  color: {{SELECTION_TEXT}};
+}
+
+/* Check boxes and radio buttons: one cell of the image for each state. */
+window.tw-skinned checkbutton check,
+window.tw-skinned checkbutton radio {
+  -gtk-icon-source: none;
+  background-color: transparent;
+  background-repeat: no-repeat;
+  background-position: center;
+  border-style: none;
+  border-radius: 0;
+  box-shadow: none;
+  padding: 0;
+  margin: 0 4px 0 0;
+  transition: none;
+}
+window.tw-skinned checkbutton check {
+  min-width: {{CHECK_W}}px;
+  min-height: {{CHECK_H}}px;
+  -gtk-icon-size: {{CHECK_W}}px;
+  background-image: {{CHECK_OFF}};
+}
+window.tw-skinned checkbutton check:hover { background-image: {{CHECK_OFF_HOVER}}; }
+window.tw-skinned checkbutton check:active { background-image: {{CHECK_OFF_PRESSED}}; }
+window.tw-skinned checkbutton check:checked { background-image: {{CHECK_ON}}; }
+window.tw-skinned checkbutton check:checked:hover { background-image: {{CHECK_ON_HOVER}}; }
+window.tw-skinned checkbutton check:checked:active { background-image: {{CHECK_ON_PRESSED}}; }
+window.tw-skinned checkbutton check:disabled { filter: grayscale(1) opacity(0.55); }
+window.tw-skinned checkbutton radio {
+  min-width: {{RADIO_W}}px;
+  min-height: {{RADIO_H}}px;
+  -gtk-icon-size: {{RADIO_W}}px;
+  background-image: {{RADIO_OFF}};
+}
+window.tw-skinned checkbutton radio:hover { background-image: {{RADIO_OFF_HOVER}}; }
+window.tw-skinned checkbutton radio:active { background-image: {{RADIO_OFF_PRESSED}}; }
+window.tw-skinned checkbutton radio:disabled { background-image: {{RADIO_OFF_DISABLED}}; }
+window.tw-skinned checkbutton radio:checked { background-image: {{RADIO_ON}}; }
+window.tw-skinned checkbutton radio:checked:hover { background-image: {{RADIO_ON_HOVER}}; }
+window.tw-skinned checkbutton radio:checked:active { background-image: {{RADIO_ON_PRESSED}}; }
+window.tw-skinned checkbutton radio:checked:disabled { background-image: {{RADIO_ON_DISABLED}}; }
+window.tw-skinned checkbutton:focus-visible {
+  outline: 1px dashed {{FORE}};
+  outline-offset: 0;
+}
+
+/* Scroll bars: the slider images with their end caps; the thin overlay indicator (shown while
+   the pointer is away) a plain bar of the panel's dark shade. */
+window.tw-skinned scrollbar {
+  background-color: transparent;
+  background-image: none;
+  border-style: none;
+  transition: none;
+}
+window.tw-skinned scrollbar:not(.overlay-indicator),
+window.tw-skinned scrollbar.overlay-indicator.hovering,
+window.tw-skinned scrollbar.overlay-indicator.dragging {
+  background-color: {{TROUGH}};
+}
+window.tw-skinned scrollbar slider {
+  background-color: transparent;
+  background-position: center;
+  background-repeat: no-repeat;
+  background-origin: border-box;
+  background-clip: border-box;
+  border-style: none;
+  border-radius: 0;
+  box-shadow: none;
+  margin: 0;
+  transition: none;
+}
+window.tw-skinned scrollbar.horizontal slider {
+  min-width: 24px;
+  min-height: {{H_SLIDER_H}}px;
+  border-image: {{H_SLIDER_EDGES}} 0 5 / 0 5px stretch;
+  background-image: {{H_SLIDER_MIDDLE}};
+  background-size: calc(100% - 10px) 100%;
+}
+window.tw-skinned scrollbar.vertical slider {
+  min-width: {{V_SLIDER_W}}px;
+  min-height: 24px;
+  border-image: {{V_SLIDER_EDGES}} 5 0 / 5px 0 stretch;
+  background-image: {{V_SLIDER_MIDDLE}};
+  background-size: 100% calc(100% - 10px);
+}
+window.tw-skinned scrollbar.overlay-indicator:not(.dragging):not(.hovering) slider {
+  border-image: none;
+  background-image: none;
+  background-color: {{PANEL_DARK}};
+  border-radius: 2px;
+  margin: 2px;
+}
+window.tw-skinned scrollbar.horizontal.overlay-indicator:not(.dragging):not(.hovering) slider {
+  min-height: 4px;
+}
+window.tw-skinned scrollbar.vertical.overlay-indicator:not(.dragging):not(.hovering) slider {
+  min-width: 4px;
+}
+
+/* Skin labels: the label font and the skin's text colour, on the panel its panel text colour. */
+window.tw-skinned label.tw-skin-label {
+  font-family: "MS Sans Serif", sans-serif;
+  font-size: 8.25pt;
+  color: {{FORE}};
+  background-color: transparent;
+}
+window.tw-skinned .tw-header label.tw-skin-label {
+  color: {{PANEL_TEXT}};
+}
+{{APPLY_COLORS_BLOCK}})css";
+
+// With SkinClientArea the window's face takes the skin's back colour.
+constexpr std::string_view client_area_block = R"css(
+window.tw-skinned,
+window.tw-skinned.background {
+  background-color: {{BACK}};
+  background-image: none;
+}
+)css";
+
+// With ApplyColors the skin's colours go into the controls as well, not only into the client
+// area and the labels.
+constexpr std::string_view apply_colors_block = R"css(
+window.tw-skinned button,
+window.tw-skinned checkbutton,
+window.tw-skinned popover > contents {
+  color: {{FORE}};
+}
+window.tw-skinned entry,
+window.tw-skinned textview text,
+window.tw-skinned listview,
+window.tw-skinned list,
+window.tw-skinned popover > contents {
+  background-color: {{BACK}};
+  color: {{FORE}};
+}
+)css";
+
+// The images the look is drawn from.
+constexpr std::string_view button_image = "galaxy-button.bmp";
+constexpr std::string_view h_slider_image = "galaxy-h-slider.bmp";
+constexpr std::string_view v_slider_image = "galaxy-v-slider.bmp";
+constexpr std::string_view check_image = "checkboxes.tga";
+constexpr std::string_view radio_image = "radiobuttons.tga";
+constexpr std::string_view panel_image = "galaxy.bmp";
+constexpr std::string_view required_images[] = {button_image, check_image,    radio_image,
+                                                 h_slider_image, v_slider_image, panel_image};
+
+struct GFree {
+    void operator()(gpointer p) const { g_free(p); }
+};
+
+void replace_all(std::string& text, std::string_view key, std::string_view value) {
+    for (size_t at = text.find(key); at != std::string::npos;
+         at = text.find(key, at + value.size())) {
+        text.replace(at, key.size(), value);
+    }
+}
+
+std::string css_color(Rgb c) {
+    return "rgb(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) +
+           ")";
+}
+
+// `c` moved towards `to` by `amount` (0..1).
+Rgb mix(Rgb c, Rgb to, double amount) {
+    auto channel = [amount](uint8_t a, uint8_t b) {
+        return static_cast<uint8_t>(std::lround(a + (b - a) * amount));
+    };
+    return {channel(c.r, to.r), channel(c.g, to.g), channel(c.b, to.b)};
+}
+
+// Black or white, whichever reads better on `background`.
+Rgb text_on(Rgb background) {
+    const double luma = 0.299 * background.r + 0.587 * background.g + 0.114 * background.b;
+    return luma > 140 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+}
+
+// A url() holding `image` as PNG.
+std::string png_url(const SkinImage& image) {
+    auto pixels = Glib::Bytes::create(image.rgba.data(), image.rgba.size());
+    auto texture = Gdk::MemoryTexture::create(static_cast<int>(image.width),
+                                              static_cast<int>(image.height),
+                                              Gdk::MemoryTexture::Format::R8G8B8A8, pixels,
+                                              size_t{image.width} * 4);
+    auto png = texture->save_to_png_bytes();
+    gsize size = 0;
+    const auto* data = static_cast<const guchar*>(png->get_data(size));
+    std::unique_ptr<gchar, GFree> base64(g_base64_encode(data, size));
+    return std::string("url(\"data:image/png;base64,") + base64.get() + "\")";
+}
+
+}  // namespace
+
+std::unique_ptr<Skin> Skin::from_resource(const std::string& resource_path) {
+    auto bytes = Gio::Resource::lookup_data_global(resource_path);
+    gsize size = 0;
+    const auto* data = static_cast<const uint8_t*>(bytes->get_data(size));
+    return std::make_unique<Skin>(parse_skin(std::span<const uint8_t>(data, size)));
+}
+
+Skin::Skin(SkinData data) : m_data(std::move(data)) {
+    for (std::string_view name : required_images) {
+        if (!m_data.find_image(name)) {
+            throw std::runtime_error("skin \"" + m_data.application + "\" has no image \"" +
+                                     std::string(name) + "\"");
+        }
+    }
+}
+
+Skin::~Skin() {
+    for (const auto& display : m_displays) {
+        Gtk::StyleContext::remove_provider_for_display(display, m_provider);
+    }
+}
+
+void Skin::apply(Gtk::Window& window) {
+    if (!m_provider) {
+        auto provider = Gtk::CssProvider::create();
+        provider->load_from_data(css());
+        m_provider = provider;
+    }
+    auto display = window.get_display();
+    if (std::find(m_displays.begin(), m_displays.end(), display) == m_displays.end()) {
+        Gtk::StyleContext::add_provider_for_display(display, m_provider,
+                                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        m_displays.push_back(display);
+    }
+    window.add_css_class(skinned_window_class);
+}
+
+std::string Skin::css() const {
+    // Every image is turned by the skin's hue first (0: as drawn).
+    auto image = [this](std::string_view name) {
+        return rotate_hue(*m_data.find_image(name), m_data.hue);
+    };
+    const SkinImage button = image(button_image);
+    const SkinImage checks = image(check_image);
+    const SkinImage radios = image(radio_image);
+    const SkinImage h_slider = image(h_slider_image);
+    const SkinImage v_slider = image(v_slider_image);
+
+    // Button: normal | hover | pressed side by side.
+    const uint32_t bw = button.width / 3;
+    // Check boxes: 3 x 2 cells, radio buttons 4 x 2; top row off, bottom row on.
+    const uint32_t cw = checks.width / 3, ch = checks.height / 2;
+    const uint32_t rw = radios.width / 4, rh = radios.height / 2;
+    auto cell = [](const SkinImage& from, uint32_t col, uint32_t row, uint32_t w, uint32_t h) {
+        return png_url(crop(from, col * w, row * h, w, h));
+    };
+
+    const Rgb panel = m_data.panel_color;
+    const Rgb selection = mix(panel, Rgb{0x10, 0x20, 0x30}, 0.6);
+
+    std::string css(css_template);
+    replace_all(css, "{{CLIENT_AREA_BLOCK}}", m_data.skin_client_area ? client_area_block : "");
+    replace_all(css, "{{APPLY_COLORS_BLOCK}}", m_data.apply_colors ? apply_colors_block : "");
+
+    const std::pair<std::string_view, std::string> values[] = {
+        {"{{BACK}}", css_color(m_data.back_color)},
+        {"{{FORE}}", css_color(m_data.fore_color)},
+        {"{{PANEL}}", css_color(panel)},
+        {"{{PANEL_TEXT}}", css_color(m_data.panel_text_color)},
+        {"{{PANEL_SHADE}}", css_color(mix(panel, Rgb{0, 0, 0}, 0.12))},
+        {"{{PANEL_DARK}}", css_color(mix(panel, Rgb{0, 0, 0}, 0.45))},
+        {"{{PANEL_LIGHT}}", css_color(mix(panel, Rgb{255, 255, 255}, 0.5))},
+        {"{{TROUGH}}", css_color(mix(panel, Rgb{0, 0, 0}, 0.08))},
+        {"{{SELECTION}}", css_color(selection)},
+        {"{{SELECTION_TEXT}}", css_color(text_on(selection))},
+        {"{{PANEL_IMAGE}}", png_url(image(panel_image))},
+        {"{{BUTTON_NORMAL}}", cell(button, 0, 0, bw, button.height)},
+        {"{{BUTTON_HOVER}}", cell(button, 1, 0, bw, button.height)},
+        {"{{BUTTON_PRESSED}}", cell(button, 2, 0, bw, button.height)},
+        {"{{CHECK_W}}", std::to_string(cw)},
+        {"{{CHECK_H}}", std::to_string(ch)},
+        {"{{CHECK_OFF}}", cell(checks, 0, 0, cw, ch)},
+        {"{{CHECK_OFF_HOVER}}", cell(checks, 1, 0, cw, ch)},
+        {"{{CHECK_OFF_PRESSED}}", cell(checks, 2, 0, cw, ch)},
+        {"{{CHECK_ON}}", cell(checks, 0, 1, cw, ch)},
+        {"{{CHECK_ON_HOVER}}", cell(checks, 1, 1, cw, ch)},
+        {"{{CHECK_ON_PRESSED}}", cell(checks, 2, 1, cw, ch)},
+        {"{{RADIO_W}}", std::to_string(rw)},
+        {"{{RADIO_H}}", std::to_string(rh)},
+        {"{{RADIO_OFF}}", cell(radios, 0, 0, rw, rh)},
+        {"{{RADIO_OFF_HOVER}}", cell(radios, 1, 0, rw, rh)},
+        {"{{RADIO_OFF_PRESSED}}", cell(radios, 2, 0, rw, rh)},
+        {"{{RADIO_OFF_DISABLED}}", cell(radios, 3, 0, rw, rh)},
+        {"{{RADIO_ON}}", cell(radios, 0, 1, rw, rh)},
+        {"{{RADIO_ON_HOVER}}", cell(radios, 1, 1, rw, rh)},
+        {"{{RADIO_ON_PRESSED}}", cell(radios, 2, 1, rw, rh)},
+        {"{{RADIO_ON_DISABLED}}", cell(radios, 3, 1, rw, rh)},
+        {"{{H_SLIDER}}", png_url(h_slider)},
+        {"{{H_SLIDER_H}}", std::to_string(h_slider.height)},
+        {"{{V_SLIDER}}", png_url(v_slider)},
+        {"{{V_SLIDER_W}}", std::to_string(v_slider.width)},
+    };
+    for (const auto& [key, value] : values) {
+        replace_all(css, key, value);
+    }
+    return css;
+}
+
+}  // namespace tradewick::components

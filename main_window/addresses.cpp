@@ -1,0 +1,73 @@
+#include "main_window/addresses.h"
+
+#include <glib.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace tradewick {
+
+namespace {
+
+struct GFreeDeleter {
+    void operator()(gchar* p) const { g_free(p); }
+};
+using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
+
+std::string lower_case(std::string_view text) {
+    // The entry comes from our own decoder and is valid UTF-8; make sure all the same, since
+    // g_utf8_strdown assumes it.
+    GCharPtr valid{g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()))};
+    GCharPtr lower{g_utf8_strdown(valid.get(), -1)};
+    return lower.get();
+}
+
+std::string escape_segment_delimiters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '/': out += "%2F"; break;
+            case '\\': out += "%5C"; break;
+            case '?': out += "%3F"; break;
+            case '#': out += "%23"; break;
+            case '%': out += "%25"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string start_page_address(std::string_view portal_base) {
+    return std::string(portal_base) + "/adv/index.htm";
+}
+
+std::string info_page_address(std::string_view portal_base) {
+    return std::string(portal_base) + "/adv/info.htm";
+}
+
+std::string category_page_address(std::string_view portal_base, std::string_view entry_text) {
+    return std::string(portal_base) + "/adv/adv" + escape_segment_delimiters(lower_case(entry_text)) +
+           ".htm";
+}
+
+std::string program_file(std::string_view program_dir, std::string_view file_name) {
+    return std::string(program_dir) + "/" + std::string(file_name);
+}
+
+std::string help_page_uri(std::string_view program_dir) {
+    const std::string path = program_file(program_dir, "help.htm");
+    GError* error = nullptr;
+    GCharPtr uri{g_filename_to_uri(path.c_str(), nullptr, &error)};
+    if (!uri) {
+        std::string reason = error ? error->message : "unknown error";
+        g_clear_error(&error);
+        throw std::runtime_error("Could not form the address of the help page \"" + path +
+                                 "\": " + reason);
+    }
+    return uri.get();
+}
+
+}  // namespace tradewick

@@ -1,0 +1,348 @@
+#include "main_window/main_window.h"
+
+#include <gdkmm/texture.h>
+#include <gdkmm/toplevel.h>
+#include <glibmm/main.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/icontheme.h>
+#include <gtkmm/shortcutcontroller.h>
+
+#include "about_window/about_window.h"
+#include "components/fatal_error.h"
+#include "components/mnemonic.h"
+#include "main_window/addresses.h"
+#include "main_window/category_file.h"
+#include "main_window/layout.h"
+#include "main_window/resize_rule.h"
+
+namespace tradewick {
+
+using components::guarded;
+
+namespace {
+
+constexpr const char* skin_resource = "/org/tradewick/skin/standard.skin";
+constexpr const char* logo_resource = "/org/tradewick/images/logo.gif";
+constexpr const char* icon_resource_path = "/org/tradewick/icons";
+constexpr unsigned timer_interval_ms = 5;
+
+void set_mnemonic_caption(Gtk::Button& button, const char* caption) {
+    button.set_label(components::caption_to_mnemonic(caption));
+    button.set_use_underline(true);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(MainWindowSettings settings) : m_settings(std::move(settings)) {
+    build_controls();
+    on_frmMain_load();
+    connect_handlers();
+    install_shortcuts();
+    maximize();
+}
+
+MainWindow::~MainWindow() {
+    // Nothing may call back into a window that is going away.
+    timTimer.disconnect();
+    for (auto& c : m_connections) {
+        c.disconnect();
+    }
+    m_about.reset();
+}
+
+// The window and its controls as designed: what exists before the load handler runs.
+void MainWindow::build_controls() {
+    set_title("");
+    set_default_size(static_cast<int>(design::client_width / twips_per_pixel),
+                     static_cast<int>(design::client_height / twips_per_pixel));
+    Gtk::IconTheme::get_for_display(get_display())->add_resource_path(icon_resource_path);
+    set_icon_name("tradewick");
+
+    sknMain = components::Skin::from_resource(skin_resource);
+
+    set_mnemonic_caption(cmdBack, "&Back");
+    set_mnemonic_caption(cmdForward, "&Forward");
+    set_mnemonic_caption(cmdRefresh, "&Refresh");
+    set_mnemonic_caption(cmdStop, "&Stop");
+    set_mnemonic_caption(cmdHome, "&Home");
+    set_mnemonic_caption(mnuAbout, "&About");
+    set_mnemonic_caption(mnuHelp, "Hel&p");
+    SkinLabel1.set_caption_with_mnemonic("Select &Category");
+    SkinLabel1.set_font("MS Sans Serif", 8.25, 400);
+    SkinLabel1.set_mnemonic_widget(cboCat);
+
+    m_categories = Gtk::StringList::create({});
+    cboCat.set_model(m_categories);
+    cboCat.set_selected(GTK_INVALID_LIST_POSITION);
+    cboCat.set_tooltip_text("Shopping category");
+
+    auto logo = Gdk::Texture::create_from_resource(logo_resource);
+    for (auto* pic : {&picLogo1, &picLogo2}) {
+        pic->set_paintable(logo);
+        pic->set_can_shrink(false);
+        pic->set_can_focus(false);
+        pic->add_css_class("tw-picture");
+    }
+
+    // Tab order is the order the controls are put in.
+    fraBrowser.add_css_class("tw-header");
+    fraBrowser.set_overflow(Gtk::Overflow::HIDDEN);
+    fraBrowser.put(cmdBack, design::cmdBack);
+    fraBrowser.put(cmdForward, design::cmdForward);
+    fraBrowser.put(cmdRefresh, design::cmdRefresh);
+    fraBrowser.put(cmdStop, design::cmdStop);
+    fraBrowser.put(cmdHome, design::cmdHome);
+    fraBrowser.put(SkinLabel1, design::SkinLabel1);
+    fraBrowser.put(cboCat, design::cboCat);
+    fraBrowser.put(mnuAbout, design::mnuAbout);
+    fraBrowser.put(mnuHelp, design::mnuHelp);
+    fraBrowser.put(picLogo1, design::picLogo1);
+    fraBrowser.put(picLogo2, design::picLogo2);
+
+    m_client_area.set_overflow(Gtk::Overflow::HIDDEN);
+    m_client_area.put(fraBrowser, design::fraBrowser);
+    m_client_area.put(brwWebBrowser.widget(), design::brwWebBrowser);
+    set_child(m_client_area);
+}
+
+void MainWindow::connect_handlers() {
+    auto& c = m_connections;
+    c.push_back(cboCat.property_selected().signal_changed().connect(
+        guarded([this] { on_cboCat_click(); })));
+    c.push_back(cmdBack.signal_clicked().connect([this] { on_cmdBack_click(); }));
+    c.push_back(cmdForward.signal_clicked().connect([this] { on_cmdForward_click(); }));
+    c.push_back(cmdRefresh.signal_clicked().connect(guarded([this] { on_cmdRefresh_click(); })));
+    c.push_back(cmdStop.signal_clicked().connect(guarded([this] { on_cmdStop_click(); })));
+    c.push_back(cmdHome.signal_clicked().connect(guarded([this] { on_cmdHome_click(); })));
+    c.push_back(mnuHelp.signal_clicked().connect(guarded([this] { on_mnuHelp_click(); })));
+    c.push_back(mnuAbout.signal_clicked().connect(guarded([this] { on_mnuAbout_click(); })));
+    c.push_back(brwWebBrowser.signal_before_navigate2().connect(
+        guarded([this] { on_brwWebBrowser_before_navigate2(); })));
+    c.push_back(brwWebBrowser.signal_download_complete().connect(
+        [this] { on_brwWebBrowser_download_complete(); }));
+    c.push_back(brwWebBrowser.signal_title_changed().connect(
+        guarded([this] { on_brwWebBrowser_title_changed(); })));
+    c.push_back(m_client_area.signal_size_changed().connect(
+        guarded([this](int, int) { on_frmMain_resize(); })));
+    c.push_back(signal_realize().connect([this] {
+        auto toplevel = std::dynamic_pointer_cast<Gdk::Toplevel>(get_surface());
+        if (toplevel) {
+            m_connections.push_back(toplevel->property_state().signal_changed().connect(
+                guarded([this] { on_surface_state_changed(); })));
+        }
+    }));
+}
+
+// The usual browser keys, each running the same handler as its button.
+void MainWindow::install_shortcuts() {
+    auto controller = Gtk::ShortcutController::create();
+    controller->set_scope(Gtk::ShortcutScope::MANAGED);
+    auto add = [&](const char* trigger, std::function<bool()> action) {
+        controller->add_shortcut(Gtk::Shortcut::create(
+            Gtk::ShortcutTrigger::parse_string(trigger),
+            Gtk::CallbackAction::create([action](Gtk::Widget&, const Glib::VariantBase&) {
+                return action();
+            })));
+    };
+    auto run = [](auto handler) {
+        return [handler]() {
+            handler();
+            return true;
+        };
+    };
+    add("<Alt>Left", run([this] { on_cmdBack_click(); }));
+    add("<Alt>Right", run([this] { on_cmdForward_click(); }));
+    add("F5", run(guarded([this] { on_cmdRefresh_click(); })));
+    add("<Control>r", run(guarded([this] { on_cmdRefresh_click(); })));
+    add("<Alt>Home", run(guarded([this] { on_cmdHome_click(); })));
+    add("F1", run(guarded([this] { on_mnuHelp_click(); })));
+    // Escape belongs to the page unless something is loading.
+    add("Escape", [this] {
+        if (!brwWebBrowser.busy()) {
+            return false;
+        }
+        guarded([this] { on_cmdStop_click(); })();
+        return true;
+    });
+    add_controller(controller);
+}
+
+void MainWindow::on_frmMain_load() {
+    sknMain->apply(*this);
+
+    const auto entries = load_category_file(program_file(m_settings.program_dir, "twk.cat"));
+    std::vector<const char*> strings;
+    strings.reserve(entries.size() + 1);
+    for (const auto& entry : entries) {
+        strings.push_back(entry.c_str());
+    }
+    strings.push_back(nullptr);
+    // One splice for the whole file: a long file costs one change notification, not one each.
+    gtk_string_list_splice(m_categories->gobj(), 0, 0, strings.data());
+    // The picker picks its first entry when entries arrive; no category is picked at start.
+    cboCat.set_selected(GTK_INVALID_LIST_POSITION);
+
+    set_timer_enabled(true);
+    brwWebBrowser.navigate(start_page_address(m_settings.portal_base));
+}
+
+void MainWindow::on_frmMain_resize() {
+    const float w = static_cast<float>(m_client_area.get_width()) * twips_per_pixel;
+    const float h = static_cast<float>(m_client_area.get_height()) * twips_per_pixel;
+    const auto result = apply_resize_rule(w, h, is_minimized());
+    if (!result) {
+        return;
+    }
+    auto view = m_client_area.rect(brwWebBrowser.widget());
+    view.width = result->browser_width;
+    view.height = result->browser_height;
+    m_client_area.set_rect(brwWebBrowser.widget(), view);
+
+    auto frame = m_client_area.rect(fraBrowser);
+    frame.width = result->frame_width;
+    m_client_area.set_rect(fraBrowser, frame);
+
+    auto logo1 = fraBrowser.rect(picLogo1);
+    logo1.left = result->logo1_left;
+    fraBrowser.set_rect(picLogo1, logo1);
+    auto logo2 = fraBrowser.rect(picLogo2);
+    logo2.left = result->logo2_left;
+    fraBrowser.set_rect(picLogo2, logo2);
+}
+
+void MainWindow::on_surface_state_changed() {
+    on_frmMain_resize();
+}
+
+void MainWindow::on_cboCat_click() {
+    const guint picked = cboCat.get_selected();
+    const std::string text = picked == GTK_INVALID_LIST_POSITION
+                                 ? std::string()
+                                 : std::string(m_categories->get_string(picked));
+    strCurrentURL = category_page_address(m_settings.portal_base, text);
+    set_timer_enabled(true);
+    brwWebBrowser.navigate(strCurrentURL);
+}
+
+void MainWindow::on_cmdBack_click() {
+    try {
+        set_timer_enabled(true);
+    } catch (...) {
+    }
+    try {
+        brwWebBrowser.go_back();
+    } catch (...) {
+    }
+}
+
+void MainWindow::on_cmdForward_click() {
+    try {
+        set_timer_enabled(true);
+    } catch (...) {
+    }
+    try {
+        brwWebBrowser.go_forward();
+    } catch (...) {
+    }
+}
+
+void MainWindow::on_cmdRefresh_click() {
+    set_timer_enabled(true);
+    brwWebBrowser.refresh();
+}
+
+void MainWindow::on_cmdStop_click() {
+    // On, not off: the next tick finds the view idle and brings the indicator to rest.
+    set_timer_enabled(true);
+    brwWebBrowser.stop();
+}
+
+void MainWindow::on_cmdHome_click() {
+    strCurrentURL = start_page_address(m_settings.portal_base);
+    brwWebBrowser.navigate(strCurrentURL);
+}
+
+void MainWindow::on_mnuHelp_click() {
+    strCurrentURL = help_page_uri(m_settings.program_dir);
+    brwWebBrowser.navigate(strCurrentURL);
+}
+
+void MainWindow::on_mnuAbout_click() {
+    m_about = std::make_unique<AboutWindow>(*this);
+    m_about->signal_hide().connect([this] {
+        // Destroyed once it has closed, so the next opening starts afresh.
+        Glib::signal_idle().connect_once([this] { m_about.reset(); });
+    });
+    m_about->present();
+}
+
+bool MainWindow::on_timTimer_timer() {
+    try {
+        const TickResult r = indicator_tick(brwWebBrowser.busy(), logo_tops());
+        if (r.title == TitleSource::reading_page) {
+            set_title(reading_page_title);
+            set_logo_tops(r.tops);
+        } else {
+            set_logo_tops(r.tops);
+            set_timer_enabled(false);
+            set_title(brwWebBrowser.location_name());
+        }
+    } catch (...) {
+        components::report_failure(components::describe_current_exception());
+        timTimer.disconnect();
+    }
+    return timTimer.connected();
+}
+
+void MainWindow::on_brwWebBrowser_before_navigate2() {
+    set_timer_enabled(true);
+}
+
+void MainWindow::on_brwWebBrowser_download_complete() {
+    try {
+        set_title(brwWebBrowser.location_name());
+    } catch (...) {
+    }
+    try {
+        set_logo_tops(rest_logo_tops);
+    } catch (...) {
+    }
+}
+
+// Some pages name themselves only after their load has finished; the title follows them
+// while the indicator is at rest.
+void MainWindow::on_brwWebBrowser_title_changed() {
+    if (!timTimer.connected()) {
+        set_title(brwWebBrowser.location_name());
+    }
+}
+
+void MainWindow::set_timer_enabled(bool enabled) {
+    if (enabled && !timTimer.connected()) {
+        timTimer = Glib::signal_timeout().connect(sigc::mem_fun(*this, &MainWindow::on_timTimer_timer),
+                                                  timer_interval_ms);
+    } else if (!enabled) {
+        timTimer.disconnect();
+    }
+}
+
+LogoTops MainWindow::logo_tops() const {
+    return {fraBrowser.rect(picLogo1).top, fraBrowser.rect(picLogo2).top};
+}
+
+void MainWindow::set_logo_tops(LogoTops tops) {
+    auto logo2 = fraBrowser.rect(picLogo2);
+    logo2.top = tops.logo2;
+    fraBrowser.set_rect(picLogo2, logo2);
+    auto logo1 = fraBrowser.rect(picLogo1);
+    logo1.top = tops.logo1;
+    fraBrowser.set_rect(picLogo1, logo1);
+}
+
+bool MainWindow::is_minimized() const {
+    auto toplevel = std::dynamic_pointer_cast<const Gdk::Toplevel>(get_surface());
+    return toplevel && (toplevel->get_state() & Gdk::Toplevel::State::MINIMIZED) ==
+                           Gdk::Toplevel::State::MINIMIZED;
+}
+
+}  // namespace tradewick

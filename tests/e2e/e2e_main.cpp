@@ -1,0 +1,17 @@
+// The end-to-end tests run real windows in this process, on the display the launcher made.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm/init.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "These tests need a display; run them through with_display.sh.\n");
+        return 1;
+    }
+    gtk_init();
+    Gtk::init_gtkmm_internals();
+    return RUN_ALL_TESTS();
+}

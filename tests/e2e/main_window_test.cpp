@@ -1,0 +1,226 @@
+// The main window against the real portal server: start-up, the category list, the layout.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "components/fatal_error.h"
+#include "harness.h"
+#include "main_window/category_file.h"
+#include "main_window/resize_rule.h"
+#include "window_access.h"
+
+namespace tradewick {
+namespace {
+
+using namespace e2e;
+
+constexpr const char* start_page_title = "Tradewick Market - Home";
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_server = start_portal();
+        m_dir.write("help.htm", "<title>Help</title>");
+    }
+
+    std::unique_ptr<MainWindow> open(const std::string& categories = "Books\r\nToys\r\n") {
+        m_dir.write("twk.cat", categories);
+        return std::make_unique<MainWindow>(
+            MainWindowSettings{m_server->base_url(), m_dir.path().string()});
+    }
+
+    bool requested(const std::string& path) const {
+        const auto log = m_server->requested_paths();
+        return std::find(log.begin(), log.end(), path) != log.end();
+    }
+
+    // Shows the window and waits until it has its first real size.
+    static void show(MainWindow& window) {
+        window.present();
+        ASSERT_TRUE(spin_until([&] {
+            return window.get_mapped() && MainWindowTestAccess(window).client_area().get_width() > 0;
+        }));
+        spin_for(100ms);
+    }
+
+    LogWatch m_log;
+    std::unique_ptr<portal::PortalServer> m_server;
+    TempDir m_dir;
+};
+
+TEST_F(MainWindowTest, StartPageIsRequestedShownAndNamesTheWindow) {
+    auto window = open();
+    MainWindowTestAccess access(*window);
+    // The load handler switched the indicator on and navigated before the window was shown.
+    EXPECT_TRUE(access.timer_enabled());
+    EXPECT_EQ(window->current_url(), "");
+    show(*window);
+
+    EXPECT_TRUE(spin_until([&] { return requested("/adv/index.htm"); }));
+    EXPECT_TRUE(spin_until([&] { return access.title() == start_page_title; }))
+        << "title: " << access.title();
+    EXPECT_TRUE(spin_until([&] { return !access.timer_enabled(); }));
+    EXPECT_EQ(access.view().address(), m_server->base_url() + "/adv/index.htm");
+    EXPECT_EQ(access.logo_tops(), rest_logo_tops);
+    // Only the commands that request a page by address set it; start-up does not.
+    EXPECT_EQ(window->current_url(), "");
+    EXPECT_TRUE(m_log.problems().empty()) << m_log.problems().front();
+}
+
+TEST_F(MainWindowTest, WindowOpensMaximized) {
+    auto window = open();
+    show(*window);
+    EXPECT_TRUE(spin_until([&] { return MainWindowTestAccess(*window).maximized(); }));
+    // Restored, the client area has its designed size of 11070 x 9180 twips.
+    window->unmaximize();
+    MainWindowTestAccess access(*window);
+    EXPECT_TRUE(spin_until([&] {
+        return access.client_area().get_width() == 738 && access.client_area().get_height() == 612;
+    })) << access.client_area().get_width() << " x " << access.client_area().get_height();
+}
+
+TEST_F(MainWindowTest, PickerHoldsEveryLineOfTheFileAndNothingIsPicked) {
+    auto window = open("Books\r\n  Garden Tools \r\n\r\nToys\nand Games\rToys\r\nSp\xE4lle");
+    MainWindowTestAccess access(*window);
+    EXPECT_EQ(access.entries(),
+              (std::vector<std::string>{"Books", "  Garden Tools ", "", "Toys\nand Games", "Toys",
+                                        "Sp\xC3\xA4lle"}));
+    EXPECT_EQ(access.cboCat().get_selected(), GTK_INVALID_LIST_POSITION);
+}
+
+TEST_F(MainWindowTest, EmptyCategoryFileStillLoadsTheStartPage) {
+    auto window = open("");
+    MainWindowTestAccess access(*window);
+    EXPECT_TRUE(access.entries().empty());
+    show(*window);
+    EXPECT_TRUE(spin_until([&] { return access.title() == start_page_title; }));
+}
+
+TEST_F(MainWindowTest, UnreadableCategoryFileFailsBeforeAnyRequest) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", [](const TempDir&) {}, "No such file or directory"},
+        {"directory",
+         [](const TempDir& d) { std::filesystem::create_directory(d.path() / "twk.cat"); },
+         "Is a directory"},
+        {"dangling_symlink",
+         [](const TempDir& d) {
+             std::filesystem::create_symlink(d.path() / "nowhere", d.path() / "twk.cat");
+         },
+         "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make(dir);
+        const std::string path = (dir.path() / "twk.cat").string();
+        try {
+            MainWindow window({m_server->base_url(), dir.path().string()});
+            ADD_FAILURE() << "the window was made";
+        } catch (const FileReadError& e) {
+            EXPECT_EQ(e.path(), path);
+            EXPECT_EQ(e.reason(), c.reason);
+        }
+        spin_for(200ms);
+        EXPECT_TRUE(m_server->requested_paths().empty());
+    }
+}
+
+// Checks the controls against the rule for the client area the window has now.
+void expect_laid_out_for_current_size(MainWindow& window) {
+    MainWindowTestAccess access(window);
+    const float w = static_cast<float>(access.client_area().get_width()) * 15;
+    const float h = static_cast<float>(access.client_area().get_height()) * 15;
+    const auto rule = apply_resize_rule(w, h, false);
+    ASSERT_TRUE(rule);
+    const TwipsRect view = access.client_area().rect(access.view_widget());
+    EXPECT_EQ(view, (TwipsRect{10, 720, rule->browser_width, rule->browser_height}));
+    EXPECT_EQ(access.client_area().rect(access.frame()),
+              (TwipsRect{0, -70, rule->frame_width, 780}));
+    EXPECT_EQ(access.frame().rect(access.logo1()).left, rule->logo1_left);
+    EXPECT_EQ(access.frame().rect(access.logo2()).left, rule->logo2_left);
+    // What GTK placed follows the twips, at 15 twips to the pixel.
+    EXPECT_EQ(access.view_widget().get_width(), static_cast<int>(rule->browser_width / 15 + 0.5f));
+    EXPECT_EQ(access.frame().get_width(), static_cast<int>(rule->frame_width / 15 + 0.5f));
+}
+
+TEST_F(MainWindowTest, ResizingMinimizingAndRestoringApplyTheRule) {
+    auto window = open();
+    show(*window);
+    MainWindowTestAccess access(*window);
+    ASSERT_TRUE(spin_until([&] { return access.maximized(); }));
+    expect_laid_out_for_current_size(*window);
+    EXPECT_EQ(access.client_area().get_width(), 1280);
+
+    window->unmaximize();
+    ASSERT_TRUE(spin_until([&] { return access.client_area().get_width() == 738; }));
+    expect_laid_out_for_current_size(*window);
+    EXPECT_EQ(access.frame().rect(access.logo1()).left, 9540);
+
+    // Wider by 600 twips (40 pixels): logos, frame and view follow; the buttons stay.
+    const TwipsRect back_before = access.frame().rect(access.cmdBack());
+    window->set_default_size(738 + 40, 612);
+    ASSERT_TRUE(spin_until([&] { return access.client_area().get_width() == 778; }));
+    expect_laid_out_for_current_size(*window);
+    EXPECT_EQ(access.frame().rect(access.logo1()).left, 9540 + 600);
+    EXPECT_EQ(access.frame().rect(access.cmdBack()), back_before);
+
+    // Minimized: nothing moves. Restored: the rule runs for the restored size.
+    const TwipsRect view_before = access.client_area().rect(access.view_widget());
+    window->minimize();
+    ASSERT_TRUE(spin_until([&] { return access.minimized(); }));
+    spin_for(100ms);
+    EXPECT_EQ(access.client_area().rect(access.view_widget()), view_before);
+    window->present();
+    ASSERT_TRUE(spin_until([&] { return !access.minimized(); }));
+    spin_for(100ms);
+    expect_laid_out_for_current_size(*window);
+}
+
+TEST_F(MainWindowTest, WindowShrinksBelowItsControlsWithoutWarnings) {
+    auto window = open();
+    show(*window);
+    MainWindowTestAccess access(*window);
+    ASSERT_TRUE(spin_until([&] { return access.maximized(); }));
+    window->unmaximize();
+    ASSERT_TRUE(spin_until([&] { return access.client_area().get_width() == 738; }));
+    window->set_default_size(60, 40);
+    ASSERT_TRUE(spin_until([&] { return access.client_area().get_width() <= 100; }))
+        << access.client_area().get_width();
+    spin_for(100ms);
+    const TwipsRect view = access.client_area().rect(access.view_widget());
+    EXPECT_GE(view.width, 0);
+    EXPECT_GE(view.height, 0);
+    EXPECT_LT(access.frame().rect(access.logo1()).left, 0);
+    EXPECT_TRUE(m_log.problems().empty()) << m_log.problems().front();
+}
+
+TEST_F(MainWindowTest, TheSkinDressesTheWindow) {
+    auto window = open();
+    show(*window);
+    MainWindowTestAccess access(*window);
+    EXPECT_TRUE(window->has_css_class("tw-skinned"));
+    const Rendering shot = render(*window);
+    // Between Home (ends at 4215 twips) and the picker (starts at 4320) lies bare header panel.
+    const int x = 4270 / 15;
+    const int y = (-70 + 710) / 2 / 15;
+    EXPECT_TRUE(near_colour(shot.rgb(x, y), 0x9AB6C2, 24))
+        << std::hex << "header colour " << shot.rgb(x, y);
+}
+
+TEST_F(MainWindowTest, HeaderClipsTheLogos) {
+    auto window = open();
+    show(*window);
+    MainWindowTestAccess access(*window);
+    // Before the first load the second logo stands below the frame: the frame cuts it off.
+    EXPECT_TRUE(access.frame().get_overflow() == Gtk::Overflow::HIDDEN);
+    const int frame_bottom = access.frame().get_height();
+    EXPECT_EQ(frame_bottom, 52);
+}
+
+}  // namespace
+}  // namespace tradewick

@@ -1,0 +1,532 @@
+// The skin on real windows: what a dressed window looks like, rendered pixel by pixel, and what
+// the skin label shows. Needs a display (run under xvfb-run -a).
+//
+// TRADEWICK_SKIN_FILE_FOR_TESTS: the packed standard.skin (required).
+// TRADEWICK_SKIN_GRESOURCE_FOR_TESTS: a .gresource holding it at /org/tradewick/skin/standard.skin
+// (optional; without it the resource must be linked in).
+// Set TWK_SKIN_SCREENSHOT=/path.png to keep a picture of the sample window.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+
+#include "components/skin.h"
+#include "components/skin_label.h"
+
+#ifndef TRADEWICK_SKIN_FILE_FOR_TESTS
+#error "TRADEWICK_SKIN_FILE_FOR_TESTS must name the packed skin file"
+#endif
+
+namespace tradewick::components {
+namespace {
+
+constexpr const char* resource_path = "/org/tradewick/skin/standard.skin";
+const Rgb back_color{154, 182, 194};
+
+SkinData packed_skin() {
+    std::ifstream in(TRADEWICK_SKIN_FILE_FOR_TESTS, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()};
+    return parse_skin(bytes);
+}
+
+// Runs the main loop until `done` holds; a window that never gets there fails the test after a
+// generous while instead of hanging it.
+bool spin_until(const std::function<bool()>& done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            return false;
+        }
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    return true;
+}
+
+// Shows `window` and waits until it is mapped, laid out and has drawn two frames.
+void show_and_settle(Gtk::Window& window) {
+    window.present();
+    int frames = 0;
+    const guint tick = window.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+        ++frames;
+        return true;
+    });
+    const bool settled =
+        spin_until([&] { return window.get_mapped() && window.get_width() > 0 && frames >= 2; });
+    window.remove_tick_callback(tick);
+    ASSERT_TRUE(settled) << "window was never mapped and drawn";
+}
+
+// The pixels of a rendered widget, as straight RGBA.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    Glib::RefPtr<Gdk::Texture> texture;
+
+    Rgb at(int x, int y) const {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+// Draws `widget` as its window would, through the window's own renderer.
+Picture render(Gtk::Widget& widget) {
+    auto paintable = Gtk::WidgetPaintable::create(widget);
+    const int w = widget.get_width();
+    const int h = widget.get_height();
+    auto snapshot = Gtk::Snapshot::create();
+    paintable->snapshot(snapshot, w, h);
+    GskRenderNode* node = gtk_snapshot_to_node(snapshot->gobj());
+    EXPECT_NE(node, nullptr) << "nothing drawn";
+    GskRenderer* renderer = gtk_native_get_renderer(widget.get_native()->gobj());
+    const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(w),
+                                                    static_cast<float>(h));
+    GdkTexture* texture = node ? gsk_renderer_render_texture(renderer, node, &area) : nullptr;
+    if (node) {
+        gsk_render_node_unref(node);
+    }
+    Picture picture;
+    if (!texture) {
+        ADD_FAILURE() << "no texture rendered";
+        return picture;
+    }
+    picture.texture = Glib::wrap(texture);  // takes the reference
+    picture.width = gdk_texture_get_width(texture);
+    picture.height = gdk_texture_get_height(texture);
+    // gdk_texture_download gives premultiplied B, G, R, A bytes (cairo ARGB32, little endian).
+    std::vector<uint8_t> bgra(static_cast<size_t>(picture.width) * picture.height * 4);
+    gdk_texture_download(texture, bgra.data(), static_cast<gsize>(picture.width) * 4);
+    picture.rgba.resize(bgra.size());
+    for (size_t i = 0; i < bgra.size(); i += 4) {
+        const uint8_t a = bgra[i + 3];
+        auto straight = [a](uint8_t v) {
+            return a == 0 ? uint8_t{0} : static_cast<uint8_t>(std::min(255, v * 255 / a));
+        };
+        picture.rgba[i] = straight(bgra[i + 2]);
+        picture.rgba[i + 1] = straight(bgra[i + 1]);
+        picture.rgba[i + 2] = straight(bgra[i]);
+        picture.rgba[i + 3] = a;
+    }
+    return picture;
+}
+
+bool near(Rgb a, Rgb b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string str(Rgb c) {
+    return "rgb(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) +
+           ")";
+}
+
+// Pixel (x, y) of `image` laid over the opaque colour `under`.
+Rgb over(const SkinImage& image, uint32_t x, uint32_t y, Rgb under) {
+    const uint8_t* p = &image.rgba[(size_t{y} * image.width + x) * 4];
+    auto blend = [a = p[3]](uint8_t top, uint8_t bottom) {
+        return static_cast<uint8_t>(std::lround((top * a + bottom * (255 - a)) / 255.0));
+    };
+    return {blend(p[0], under.r), blend(p[1], under.g), blend(p[2], under.b)};
+}
+
+// A window laid out like the main window's header, with the other controls the skin dresses
+// below it. Positions in pixels (15 twips each).
+class SampleWindow : public Gtk::Window {
+public:
+    SampleWindow() {
+        set_title("Tradewick skin");
+        set_default_size(560, 300);
+        set_child(m_root);
+
+        m_header.add_css_class(skin_header_class);
+        m_header.set_overflow(Gtk::Overflow::HIDDEN);
+        m_header.set_size_request(560, 52);
+        m_root.put(m_header, 0, -5);  // the frame's top edge lies 70 twips above the client area
+
+        const char* captions[] = {"&Back", "&Forward", "&Refresh", "&Stop", "&Home"};
+        for (int i = 0; i < 5; ++i) {
+            add_button(captions[i], 8 + 56 * i, 16);
+        }
+        m_category_label.set_caption_with_mnemonic("Select &Category");
+        m_category_label.set_font("MS Sans Serif", 8.25, 400);
+        m_category_label.set_size_request(97, 17);
+        m_category_label.set_mnemonic_widget(m_categories);
+        m_header.put(m_category_label, 293, 10);
+        m_categories.set_model(Gtk::StringList::create({"Books", "Computers", "Garden", "Music"}));
+        m_categories.set_selected(1);
+        m_categories.set_size_request(121, 21);
+        m_header.put(m_categories, 288, 25);
+        add_button("&About", 416, 16);
+        add_button("Hel&p", 472, 16);
+
+        m_title.set_caption("Tradewick v1.0.0");
+        m_title.set_font("MS Sans Serif", 8.25, 700);
+        m_title.set_size_request(177, 17);
+        m_root.put(m_title, 12, 62);
+        m_desc.set_caption(
+            "Created by Halvern\rThis program is an all-in-one solution to your online "
+            "shopping. Quick hellos go to these people that have been close to me - Kestrel_Z, "
+            "Lunette, Ironwisp and Marisol. Thanks a lot!");
+        m_desc.set_font("MS Sans Serif", 8.25, 700);
+        m_desc.set_size_request(185, 97);
+        m_root.put(m_desc, 12, 84);
+
+        m_check_off.set_label("Unchecked");
+        m_check_on.set_label("Checked");
+        m_check_on.set_active(true);
+        m_radio_a.set_label("Radio off");
+        m_radio_b.set_label("Radio on");
+        m_radio_b.set_group(m_radio_a);
+        m_radio_b.set_active(true);
+        m_radio_off.set_label("Disabled");
+        m_radio_off.set_sensitive(false);
+        m_root.put(m_check_off, 216, 62);
+        m_root.put(m_check_on, 216, 86);
+        m_root.put(m_radio_a, 216, 110);
+        m_root.put(m_radio_b, 216, 134);
+        m_root.put(m_radio_off, 216, 158);
+
+        m_text.get_buffer()->set_text(
+            "A scrolled view.\nIts sliders come from the skin's slider images.\n\n1\n2\n3\n4\n5\n"
+            "6\n7\n8\n9\n10 and a line that is long enough to need the horizontal scroll bar.");
+        m_scroller.set_child(m_text);
+        m_scroller.set_overlay_scrolling(false);
+        m_scroller.set_size_request(200, 120);
+        m_root.put(m_scroller, 340, 62);
+
+        m_entry.set_text("entry");
+        m_entry.set_size_request(120, -1);
+        m_root.put(m_entry, 216, 196);
+    }
+
+    Gtk::Button& first_button() { return *m_buttons.front(); }
+    std::vector<std::unique_ptr<Gtk::Button>>& buttons() { return m_buttons; }
+    Gtk::Fixed& header() { return m_header; }
+    Gtk::Entry& entry() { return m_entry; }
+
+private:
+    void add_button(const std::string& caption, int x, int y) {
+        std::string mnemonic;
+        for (char c : caption) {
+            mnemonic += c == '&' ? '_' : c;
+        }
+        auto button = std::make_unique<Gtk::Button>(mnemonic, true);
+        button->set_size_request(49, 24);
+        m_header.put(*button, x, y);
+        m_buttons.push_back(std::move(button));
+    }
+
+    Gtk::Fixed m_root;
+    Gtk::Fixed m_header;
+    std::vector<std::unique_ptr<Gtk::Button>> m_buttons;
+    SkinLabel m_category_label;
+    Gtk::DropDown m_categories;
+    SkinLabel m_title;
+    SkinLabel m_desc;
+    Gtk::CheckButton m_check_off, m_check_on, m_radio_a, m_radio_b, m_radio_off;
+    Gtk::ScrolledWindow m_scroller;
+    Gtk::TextView m_text;
+    Gtk::Entry m_entry;
+};
+
+// A spot of bare client area in the sample window: below the labels, left of the entry.
+constexpr int bare_x = 100, bare_y = 280;
+
+TEST(Skin, CssIsScopedToDressedWindowsAndParsesCleanly) {
+    const Skin skin(packed_skin());
+    const std::string css = skin.css();
+    EXPECT_EQ(css.find("{{"), std::string::npos) << "unfilled placeholder";
+
+    // Every selector of every rule starts at a dressed window.
+    const std::string rules = std::regex_replace(css, std::regex(R"(/\*[^*]*\*+([^/*][^*]*\*+)*/)"), "");
+    const std::regex rule(R"(([^{}]+)\{[^{}]*\})");
+    int selectors = 0;
+    for (auto it = std::sregex_iterator(rules.begin(), rules.end(), rule);
+         it != std::sregex_iterator(); ++it) {
+        std::stringstream list((*it)[1].str());
+        for (std::string selector; std::getline(list, selector, ',');) {
+            selector = std::regex_replace(selector, std::regex(R"(^\s+|\s+$)"), "");
+            EXPECT_EQ(selector.rfind("window.tw-skinned", 0), 0u) << selector;
+            ++selectors;
+        }
+    }
+    EXPECT_GT(selectors, 20);
+
+    std::vector<std::string> errors;
+    auto provider = Gtk::CssProvider::create();
+    provider->signal_parsing_error().connect(
+        [&](const Glib::RefPtr<const Gtk::CssSection>& section, const Glib::Error& error) {
+            errors.push_back(section->to_string() + ": " + error.what());
+        });
+    provider->load_from_data(css);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST(Skin, DressedWindowHasTheBackColourAnUndressedOneDoesNot) {
+    Skin skin(packed_skin());
+    SampleWindow dressed;
+    SampleWindow plain;
+    skin.apply(dressed);
+    show_and_settle(dressed);
+    show_and_settle(plain);
+
+    const Picture picture = render(dressed);
+    EXPECT_TRUE(near(picture.at(bare_x, bare_y), back_color, 2)) << str(picture.at(bare_x, bare_y));
+    const Picture undressed = render(plain);
+    EXPECT_FALSE(near(undressed.at(bare_x, bare_y), back_color, 20))
+        << str(undressed.at(bare_x, bare_y));
+    EXPECT_FALSE(plain.has_css_class(skinned_window_class));
+
+    if (const char* path = std::getenv("TWK_SKIN_SCREENSHOT")) {
+        picture.texture->save_to_png(path);
+    }
+}
+
+TEST(Skin, OneSkinDressesEveryWindowItIsGivenAgainAndAgain) {
+    Skin skin(packed_skin());
+    SampleWindow main_window;
+    skin.apply(main_window);
+    skin.apply(main_window);  // a second dressing changes nothing
+    show_and_settle(main_window);
+    EXPECT_TRUE(near(render(main_window).at(bare_x, bare_y), back_color, 2));
+
+    // Like the About window: a new window each time, dressed by the same skin.
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE("opening " + std::to_string(opening + 1));
+        auto about = std::make_unique<Gtk::Window>();
+        about->set_default_size(160, 80);
+        skin.apply(*about);
+        show_and_settle(*about);
+        const Picture picture = render(*about);
+        EXPECT_TRUE(near(picture.at(80, 40), back_color, 2)) << str(picture.at(80, 40));
+        about->close();
+    }
+}
+
+TEST(Skin, HeaderButtonsFitTheirFixedSize) {
+    Skin skin(packed_skin());
+    SampleWindow window;
+    skin.apply(window);
+    show_and_settle(window);
+    for (auto& button : window.buttons()) {
+        SCOPED_TRACE(button->get_label());
+        int min_w = 0, nat_w = 0, min_h = 0, nat_h = 0, b1 = 0, b2 = 0;
+        button->measure(Gtk::Orientation::HORIZONTAL, -1, min_w, nat_w, b1, b2);
+        button->measure(Gtk::Orientation::VERTICAL, 49, min_h, nat_h, b1, b2);
+        EXPECT_LE(nat_w, 49);
+        EXPECT_LE(nat_h, 24);
+        EXPECT_EQ(button->get_width(), 49);
+        EXPECT_EQ(button->get_height(), 24);
+    }
+}
+
+TEST(Skin, ButtonsAndHeaderAreDrawnFromTheSkinImages) {
+    const SkinData data = packed_skin();
+    Skin skin(data);
+    SampleWindow window;
+    skin.apply(window);
+    show_and_settle(window);
+    const Picture picture = render(window);
+
+    // The header's corner: the panel image's unscaled 8 px corner over the panel colour. The
+    // frame stands 5 px above the window, so its row 6 is row 1 here.
+    const SkinImage* panel = data.find_image("galaxy.bmp");
+    for (auto [x, y] : {std::pair{2, 6}, std::pair{6, 7}}) {
+        const Rgb expected = over(*panel, x, y, data.panel_color);
+        EXPECT_TRUE(near(picture.at(x, y - 5), expected, 4))
+            << "header at " << x << "," << y << ": " << str(picture.at(x, y - 5)) << " want "
+            << str(expected);
+    }
+
+    // A button's corners: the normal state's unscaled 6 px corners over the header's face.
+    const SkinImage normal = crop(*data.find_image("galaxy-button.bmp"), 0, 0, 24, 28);
+    Gtk::Button& button = window.first_button();
+    double bx = 0, by = 0;
+    ASSERT_TRUE(button.translate_coordinates(window, 0, 0, bx, by));
+    struct Spot {
+        int x, y;          // in the button
+        uint32_t ix, iy;   // in the image
+    };
+    for (const Spot& s : {Spot{3, 3, 3, 3}, Spot{45, 20, 20, 24}, Spot{2, 21, 2, 25}}) {
+        const Rgb expected = over(normal, s.ix, s.iy, data.panel_color);
+        const Rgb got = picture.at(static_cast<int>(bx) + s.x, static_cast<int>(by) + s.y);
+        EXPECT_TRUE(near(got, expected, 4))
+            << "button at " << s.x << "," << s.y << ": " << str(got) << " want " << str(expected);
+    }
+}
+
+TEST(Skin, ColourSettingsDecideWhatTakesTheBackColour) {
+    struct Case {
+        bool skin_client_area;
+        bool apply_colors;
+        bool window_back;
+        bool entry_back;
+    };
+    const Case cases[] = {
+        {true, false, true, false},
+        {true, true, true, true},
+        {false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("client area ") + (c.skin_client_area ? "on" : "off") +
+                     ", apply colours " + (c.apply_colors ? "on" : "off"));
+        SkinData data = packed_skin();
+        data.skin_client_area = c.skin_client_area;
+        data.apply_colors = c.apply_colors;
+        Skin skin(data);
+        SampleWindow window;
+        skin.apply(window);
+        show_and_settle(window);
+        const Picture picture = render(window);
+        EXPECT_EQ(near(picture.at(bare_x, bare_y), back_color, 2), c.window_back)
+            << str(picture.at(bare_x, bare_y));
+        double ex = 0, ey = 0;
+        ASSERT_TRUE(window.entry().translate_coordinates(window, 0, 0, ex, ey));
+        const Rgb entry = picture.at(static_cast<int>(ex) + window.entry().get_width() - 6,
+                                     static_cast<int>(ey) + 4);
+        EXPECT_EQ(near(entry, back_color, 2), c.entry_back) << str(entry);
+    }
+}
+
+TEST(Skin, FromResourceReadsThePackedSkin) {
+#ifdef TRADEWICK_SKIN_GRESOURCE_FOR_TESTS
+    static auto resource = [] {
+        auto r = Gio::Resource::create_from_file(TRADEWICK_SKIN_GRESOURCE_FOR_TESTS);
+        r->register_global();
+        return r;
+    }();
+#endif
+    const auto skin = Skin::from_resource(resource_path);
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->data(), packed_skin());
+    EXPECT_THROW(Skin::from_resource("/org/tradewick/skin/missing.skin"), Gio::ResourceError);
+}
+
+TEST(Skin, SkinWithoutItsImagesIsRefused) {
+    for (const char* name : {"galaxy-button.bmp", "galaxy.bmp", "radiobuttons.tga"}) {
+        SCOPED_TRACE(name);
+        SkinData data = packed_skin();
+        std::erase_if(data.images, [&](const SkinImage& i) { return i.name == name; });
+        EXPECT_THROW(Skin{data}, std::runtime_error);
+    }
+}
+
+TEST(SkinLabel, CarriageReturnsStartLines) {
+    struct Case {
+        const char* caption;
+        int lines;
+    };
+    const Case cases[] = {
+        {"Created by Halvern\rThanks", 2},
+        {"one\r\ntwo", 2},
+        {"one\r\rthree", 3},
+        {"no break", 1},
+        {"trailing\r", 2},
+    };
+    Gtk::Window window;
+    SkinLabel label;
+    window.set_child(label);
+    show_and_settle(window);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        label.set_caption(c.caption);
+        EXPECT_EQ(label.caption(), c.caption);
+        EXPECT_EQ(label.get_layout()->get_line_count(), c.lines);
+    }
+}
+
+TEST(SkinLabel, LongLinesWrapWithinTheLabelWidth) {
+    Skin skin(packed_skin());
+    Gtk::Window window;
+    Gtk::Fixed fixed;
+    SkinLabel label;
+    label.set_font("MS Sans Serif", 8.25, 700);
+    const std::string credit = "Created by Halvern";
+    label.set_caption(credit +
+                      "\rThis program is an all-in-one solution to your online shopping. Quick "
+                      "hellos go to these people that have been close to me - Kestrel_Z, Lunette, "
+                      "Ironwisp and Marisol. Thanks a lot!");
+    label.set_size_request(185, 97);  // 2775 x 1455 twips
+    fixed.put(label, 0, 0);
+    window.set_child(fixed);
+    skin.apply(window);
+    show_and_settle(window);
+
+    auto layout = label.get_layout();
+    EXPECT_GE(layout->get_line_count(), 4);
+    EXPECT_EQ(layout->get_line(0)->get_length(), static_cast<int>(credit.size()));
+    EXPECT_EQ(layout->get_line(1)->get_start_index(), static_cast<int>(credit.size()) + 1);
+    int width = 0, height = 0;
+    layout->get_pixel_size(width, height);
+    EXPECT_LE(width, 185);
+    EXPECT_NE(label.caption().find("Halvern\rThis"), std::string::npos);
+}
+
+TEST(SkinLabel, MnemonicCaptionUnderlinesItsKey) {
+    Gtk::Window window;
+    Gtk::Box box;
+    SkinLabel label;
+    Gtk::DropDown target;
+    box.append(label);
+    box.append(target);
+    window.set_child(box);
+    label.set_caption_with_mnemonic("Select &Category");
+    label.set_mnemonic_widget(target);
+    show_and_settle(window);
+
+    EXPECT_EQ(label.caption(), "Select &Category");
+    EXPECT_EQ(label.get_text(), "Select Category");
+    EXPECT_TRUE(label.get_use_underline());
+    EXPECT_EQ(label.get_mnemonic_keyval(), GDK_KEY_c);
+    EXPECT_EQ(label.get_mnemonic_widget(), &target);
+
+    // A later plain caption shows its ampersands and underscores as they are.
+    label.set_caption("Fish & Chips_");
+    EXPECT_EQ(label.get_text(), "Fish & Chips_");
+    EXPECT_EQ(label.get_mnemonic_keyval(), GDK_KEY_VoidSymbol);
+}
+
+TEST(SkinLabel, FontIsSetThroughPangoAttributes) {
+    struct Case {
+        double size;
+        int weight;
+    };
+    for (const Case& c : {Case{8.25, 400}, Case{8.25, 700}, Case{12.0, 400}}) {
+        SCOPED_TRACE(std::to_string(c.size) + " pt, weight " + std::to_string(c.weight));
+        SkinLabel label;
+        label.set_caption_with_mnemonic("Select &Category");
+        label.set_font("MS Sans Serif", c.size, c.weight);
+        Pango::AttrList attrs = label.get_attributes();
+        ASSERT_TRUE(attrs.gobj());
+        PangoAttrIterator* it = pango_attr_list_get_iterator(attrs.gobj());
+        PangoFontDescription* font = pango_font_description_new();
+        pango_attr_iterator_get_font(it, font, nullptr, nullptr);
+        EXPECT_STREQ(pango_font_description_get_family(font), "MS Sans Serif");
+        EXPECT_EQ(pango_font_description_get_size(font), std::lround(c.size * PANGO_SCALE));
+        EXPECT_EQ(pango_font_description_get_weight(font), c.weight);
+        pango_font_description_free(font);
+        pango_attr_iterator_destroy(it);
+        EXPECT_TRUE(label.get_use_underline());  // the mnemonic survives the font
+    }
+}
+
+}  // namespace
+}  // namespace tradewick::components
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (!gtk_init_check()) {
+        std::fprintf(stderr, "skin_test: no display (run it under xvfb-run -a)\n");
+        return 1;
+    }
+    Gtk::init_gtkmm_internals();
+    return RUN_ALL_TESTS();
+}

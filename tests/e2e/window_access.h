@@ -1,0 +1,59 @@
+// Lets the end-to-end tests read and drive the windows' controls as a user would.
+#pragma once
+
+#include <gdkmm/toplevel.h>
+#include <gtkmm/button.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/picture.h>
+#include <gtkmm/stringlist.h>
+
+#include <string>
+#include <vector>
+
+#include "about_window/about_window.h"
+#include "main_window/main_window.h"
+
+namespace tradewick {
+
+struct MainWindowTestAccess {
+    explicit MainWindowTestAccess(MainWindow& w) : w(w) {}
+    MainWindow& w;
+
+    components::TwipsLayout& client_area() { return w.m_client_area; }
+    components::TwipsLayout& frame() { return w.fraBrowser; }
+    Gtk::Widget& view_widget() { return w.brwWebBrowser.widget(); }
+    components::WebView& view() { return w.brwWebBrowser; }
+    Gtk::DropDown& cboCat() { return w.cboCat; }
+    components::SkinLabel& label() { return w.SkinLabel1; }
+    Gtk::Picture& logo1() { return w.picLogo1; }
+    Gtk::Picture& logo2() { return w.picLogo2; }
+    Gtk::Button& cmdBack() { return w.cmdBack; }
+    Gtk::Button& cmdForward() { return w.cmdForward; }
+    Gtk::Button& cmdRefresh() { return w.cmdRefresh; }
+    Gtk::Button& cmdStop() { return w.cmdStop; }
+    Gtk::Button& cmdHome() { return w.cmdHome; }
+    Gtk::Button& mnuAbout() { return w.mnuAbout; }
+    Gtk::Button& mnuHelp() { return w.mnuHelp; }
+    AboutWindow* about() { return w.m_about.get(); }
+
+    bool timer_enabled() const { return w.timTimer.connected(); }
+    LogoTops logo_tops() const { return w.logo_tops(); }
+    std::string title() const { return w.get_title(); }
+
+    std::vector<std::string> entries() {
+        std::vector<std::string> out;
+        for (guint i = 0; i < w.m_categories->get_n_items(); ++i) {
+            out.emplace_back(w.m_categories->get_string(i));
+        }
+        return out;
+    }
+
+    bool minimized() const { return w.is_minimized(); }
+    bool maximized() const {
+        auto top = std::dynamic_pointer_cast<const Gdk::Toplevel>(w.get_surface());
+        return top && (top->get_state() & Gdk::Toplevel::State::MAXIMIZED) ==
+                          Gdk::Toplevel::State::MAXIMIZED;
+    }
+};
+
+}  // namespace tradewick

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs one test program on a private X server with a window manager, in a throwaway home,
+# so tests neither touch the user's files and display nor depend on them.
+set -euo pipefail
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/twk-e2e.XXXXXX")
+xvfb_pid=""
+wm_pid=""
+cleanup() {
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+mkdir -p "$scratch"/{home,config,data,cache,state,runtime}
+chmod 700 "$scratch/runtime"
+export HOME="$scratch/home"
+export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
+export XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state"
+export XDG_RUNTIME_DIR="$scratch/runtime"
+export GDK_BACKEND=x11 NO_AT_BRIDGE=1 GTK_A11Y=none
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+# The page engine's sandbox cannot start for root in a container; users never run this way.
+if [ "$(id -u)" = 0 ]; then
+    export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
+fi
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=""
+for _ in $(seq 200); do
+    display=$(tr -dc '0-9' <"$scratch/display")
+    [ -n "$display" ] && grep -q $'\n' "$scratch/display" && break
+    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$scratch/xvfb.log" >&2; exit 1; }
+    sleep 0.05
+done
+[ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$display"
+
+openbox --sm-disable >"$scratch/wm.log" 2>&1 &
+wm_pid=$!
+# Let the window manager take the screen before the first window maps.
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+done
+
+set +e
+"$@"
+status=$?
+exit $status
