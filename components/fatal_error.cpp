@@ -14,6 +14,8 @@ int g_exit_status = 0;
 
 void show_failure_dialog(const std::string& message) {
     g_exit_status = 1;
+    // Also for whoever started the program from a terminal or a script.
+    g_printerr("tradewick: %s\n", message.c_str());
     static bool shown = false;
     if (shown) {
         return;  // the program is already on its way out

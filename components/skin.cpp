@@ -45,9 +45,9 @@ window.tw-skinned .tw-header {
   border-style: none;
   border-radius: 0;
   box-shadow: none;
-  border-image: {{PANEL_EDGES}} 8 / 8px stretch;
+  border-image: {{PANEL_EDGES}} {{PANEL_SLICE}} / {{PANEL_SLICE}}px stretch;
   background-image: {{PANEL_MIDDLE}};
-  background-size: calc(100% - 16px) calc(100% - 16px);
+  background-size: calc(100% - {{PANEL_SLICES}}px) calc(100% - {{PANEL_SLICES}}px);
   background-position: center;
   background-repeat: no-repeat;
   background-origin: border-box;
@@ -70,10 +70,11 @@ window.tw-skinned button {
   transition: none;
   color: {{PANEL_TEXT}};
   font-size: 8pt;
-  border-image: {{BUTTON_NORMAL_EDGES}} 6 / 6px stretch;
+  font-stretch: semi-condensed;
+  border-image: {{BUTTON_NORMAL_EDGES}} {{BUTTON_SLICE}} / {{BUTTON_SLICE}}px stretch;
   background-color: transparent;
   background-image: {{BUTTON_NORMAL_MIDDLE}};
-  background-size: calc(100% - 12px) calc(100% - 12px);
+  background-size: calc(100% - {{BUTTON_SLICES}}px) calc(100% - {{BUTTON_SLICES}}px);
   background-position: center;
   background-repeat: no-repeat;
   background-origin: border-box;
@@ -123,6 +124,8 @@ window.tw-skinned popover listview,
 window.tw-skinned popover list {
   background-color: transparent;
   color: inherit;
+  padding: 0;
+  margin: 0;
 }
 window.tw-skinned popover listview > row,
 window.tw-skinned popover list > row {
@@ -214,16 +217,16 @@ window.tw-skinned scrollbar slider {
 window.tw-skinned scrollbar.horizontal slider {
   min-width: 24px;
   min-height: {{H_SLIDER_H}}px;
-  border-image: {{H_SLIDER_EDGES}} 0 5 / 0 5px stretch;
+  border-image: {{H_SLIDER_EDGES}} 0 {{SLIDER_SLICE}} / 0 {{SLIDER_SLICE}}px stretch;
   background-image: {{H_SLIDER_MIDDLE}};
-  background-size: calc(100% - 10px) 100%;
+  background-size: calc(100% - {{SLIDER_SLICES}}px) 100%;
 }
 window.tw-skinned scrollbar.vertical slider {
   min-width: {{V_SLIDER_W}}px;
   min-height: 24px;
-  border-image: {{V_SLIDER_EDGES}} 5 0 / 5px 0 stretch;
+  border-image: {{V_SLIDER_EDGES}} {{SLIDER_SLICE}} 0 / {{SLIDER_SLICE}}px 0 stretch;
   background-image: {{V_SLIDER_MIDDLE}};
-  background-size: 100% calc(100% - 10px);
+  background-size: 100% calc(100% - {{SLIDER_SLICES}}px);
 }
 window.tw-skinned scrollbar.overlay-indicator:not(.dragging):not(.hovering) slider {
   border-image: none;
@@ -237,6 +240,13 @@ window.tw-skinned scrollbar.horizontal.overlay-indicator:not(.dragging):not(.hov
 }
 window.tw-skinned scrollbar.vertical.overlay-indicator:not(.dragging):not(.hovering) slider {
   min-width: 4px;
+}
+
+window.tw-skinned scrolledwindow > junction {
+  background-color: {{TROUGH}};
+  background-image: none;
+  border-style: none;
+  box-shadow: none;
 }
 
 /* Skin labels: the label font and the skin's text colour, on the panel its panel text colour. */
@@ -287,6 +297,11 @@ constexpr std::string_view radio_image = "radiobuttons.tga";
 constexpr std::string_view panel_image = "galaxy.bmp";
 constexpr std::string_view required_images[] = {button_image, check_image,    radio_image,
                                                  h_slider_image, v_slider_image, panel_image};
+
+// Widths of the 9-slice edges, in image pixels, as the images are drawn.
+constexpr uint32_t button_slice = 6;
+constexpr uint32_t slider_slice = 5;
+constexpr uint32_t panel_slice = 8;
 
 struct GFree {
     void operator()(gpointer p) const { g_free(p); }
@@ -381,6 +396,7 @@ std::string Skin::css() const {
     const SkinImage radios = image(radio_image);
     const SkinImage h_slider = image(h_slider_image);
     const SkinImage v_slider = image(v_slider_image);
+    const SkinImage panel_art = image(panel_image);
 
     // Button: normal | hover | pressed side by side.
     const uint32_t bw = button.width / 3;
@@ -390,6 +406,13 @@ std::string Skin::css() const {
     auto cell = [](const SkinImage& from, uint32_t col, uint32_t row, uint32_t w, uint32_t h) {
         return png_url(crop(from, col * w, row * h, w, h));
     };
+    // The middle of a 9-slice image: all but `x` pixels left and right, `y` top and bottom.
+    auto middle = [](const SkinImage& from, uint32_t x, uint32_t y) {
+        return png_url(crop(from, x, y, from.width - 2 * x, from.height - 2 * y));
+    };
+    const SkinImage button_states[] = {crop(button, 0, 0, bw, button.height),
+                                       crop(button, bw, 0, bw, button.height),
+                                       crop(button, 2 * bw, 0, bw, button.height)};
 
     const Rgb panel = m_data.panel_color;
     const Rgb selection = mix(panel, Rgb{0x10, 0x20, 0x30}, 0.6);
@@ -409,10 +432,18 @@ std::string Skin::css() const {
         {"{{TROUGH}}", css_color(mix(panel, Rgb{0, 0, 0}, 0.08))},
         {"{{SELECTION}}", css_color(selection)},
         {"{{SELECTION_TEXT}}", css_color(text_on(selection))},
-        {"{{PANEL_IMAGE}}", png_url(image(panel_image))},
-        {"{{BUTTON_NORMAL}}", cell(button, 0, 0, bw, button.height)},
-        {"{{BUTTON_HOVER}}", cell(button, 1, 0, bw, button.height)},
-        {"{{BUTTON_PRESSED}}", cell(button, 2, 0, bw, button.height)},
+        {"{{PANEL_SLICE}}", std::to_string(panel_slice)},
+        {"{{PANEL_SLICES}}", std::to_string(2 * panel_slice)},
+        {"{{PANEL_EDGES}}", png_url(panel_art)},
+        {"{{PANEL_MIDDLE}}", middle(panel_art, panel_slice, panel_slice)},
+        {"{{BUTTON_SLICE}}", std::to_string(button_slice)},
+        {"{{BUTTON_SLICES}}", std::to_string(2 * button_slice)},
+        {"{{BUTTON_NORMAL_EDGES}}", png_url(button_states[0])},
+        {"{{BUTTON_NORMAL_MIDDLE}}", middle(button_states[0], button_slice, button_slice)},
+        {"{{BUTTON_HOVER_EDGES}}", png_url(button_states[1])},
+        {"{{BUTTON_HOVER_MIDDLE}}", middle(button_states[1], button_slice, button_slice)},
+        {"{{BUTTON_PRESSED_EDGES}}", png_url(button_states[2])},
+        {"{{BUTTON_PRESSED_MIDDLE}}", middle(button_states[2], button_slice, button_slice)},
         {"{{CHECK_W}}", std::to_string(cw)},
         {"{{CHECK_H}}", std::to_string(ch)},
         {"{{CHECK_OFF}}", cell(checks, 0, 0, cw, ch)},
@@ -431,9 +462,13 @@ std::string Skin::css() const {
         {"{{RADIO_ON_HOVER}}", cell(radios, 1, 1, rw, rh)},
         {"{{RADIO_ON_PRESSED}}", cell(radios, 2, 1, rw, rh)},
         {"{{RADIO_ON_DISABLED}}", cell(radios, 3, 1, rw, rh)},
-        {"{{H_SLIDER}}", png_url(h_slider)},
+        {"{{SLIDER_SLICE}}", std::to_string(slider_slice)},
+        {"{{SLIDER_SLICES}}", std::to_string(2 * slider_slice)},
+        {"{{H_SLIDER_EDGES}}", png_url(h_slider)},
+        {"{{H_SLIDER_MIDDLE}}", middle(h_slider, slider_slice, 0)},
         {"{{H_SLIDER_H}}", std::to_string(h_slider.height)},
-        {"{{V_SLIDER}}", png_url(v_slider)},
+        {"{{V_SLIDER_EDGES}}", png_url(v_slider)},
+        {"{{V_SLIDER_MIDDLE}}", middle(v_slider, 0, slider_slice)},
         {"{{V_SLIDER_W}}", std::to_string(v_slider.width)},
     };
     for (const auto& [key, value] : values) {

@@ -118,6 +118,13 @@ Picture render(Gtk::Widget& widget) {
     return picture;
 }
 
+// The border box of `widget` in the coordinates of `window`.
+graphene_rect_t bounds_in(Gtk::Widget& widget, Gtk::Widget& window) {
+    graphene_rect_t r = GRAPHENE_RECT_INIT(0, 0, 0, 0);
+    EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), window.gobj(), &r));
+    return r;
+}
+
 bool near(Rgb a, Rgb b, int tolerance) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
            std::abs(a.b - b.b) <= tolerance;
@@ -187,6 +194,7 @@ public:
         m_radio_b.set_group(m_radio_a);
         m_radio_b.set_active(true);
         m_radio_off.set_label("Disabled");
+        m_radio_off.set_group(m_radio_a);
         m_radio_off.set_sensitive(false);
         m_root.put(m_check_off, 216, 62);
         m_root.put(m_check_on, 216, 86);
@@ -211,6 +219,7 @@ public:
     std::vector<std::unique_ptr<Gtk::Button>>& buttons() { return m_buttons; }
     Gtk::Fixed& header() { return m_header; }
     Gtk::Entry& entry() { return m_entry; }
+    Gtk::DropDown& categories() { return m_categories; }
 
 private:
     void add_button(const std::string& caption, int x, int y) {
@@ -323,8 +332,9 @@ TEST(Skin, HeaderButtonsFitTheirFixedSize) {
         button->measure(Gtk::Orientation::VERTICAL, 49, min_h, nat_h, b1, b2);
         EXPECT_LE(nat_w, 49);
         EXPECT_LE(nat_h, 24);
-        EXPECT_EQ(button->get_width(), 49);
-        EXPECT_EQ(button->get_height(), 24);
+        const graphene_rect_t box = bounds_in(*button, window);
+        EXPECT_EQ(box.size.width, 49);
+        EXPECT_EQ(box.size.height, 24);
     }
 }
 
@@ -336,31 +346,96 @@ TEST(Skin, ButtonsAndHeaderAreDrawnFromTheSkinImages) {
     show_and_settle(window);
     const Picture picture = render(window);
 
-    // The header's corner: the panel image's unscaled 8 px corner over the panel colour. The
-    // frame stands 5 px above the window, so its row 6 is row 1 here.
+    // The header's corners: the panel image's unscaled 8 px corners over the panel colour
+    // (the frame's top edge lies 5 px above the window); its middle: the image's middle.
     const SkinImage* panel = data.find_image("galaxy.bmp");
-    for (auto [x, y] : {std::pair{2, 6}, std::pair{6, 7}}) {
-        const Rgb expected = over(*panel, x, y, data.panel_color);
-        EXPECT_TRUE(near(picture.at(x, y - 5), expected, 4))
-            << "header at " << x << "," << y << ": " << str(picture.at(x, y - 5)) << " want "
-            << str(expected);
+    const graphene_rect_t header = bounds_in(window.header(), window);
+    const int hx = static_cast<int>(header.origin.x), hy = static_cast<int>(header.origin.y);
+    const int hw = static_cast<int>(header.size.width), hh = static_cast<int>(header.size.height);
+    struct Spot {
+        int x, y;         // in the widget
+        uint32_t ix, iy;  // in the image
+    };
+    for (const Spot& s : {Spot{2, 6, 2, 6}, Spot{6, 7, 6, 7}, Spot{hw - 3, hh - 2, 313, 165},
+                          Spot{hw - 7, hh - 6, 309, 161}}) {
+        const Rgb expected = over(*panel, s.ix, s.iy, data.panel_color);
+        const Rgb got = picture.at(hx + s.x, hy + s.y);
+        EXPECT_TRUE(near(got, expected, 4))
+            << "header at " << s.x << "," << s.y << ": " << str(got) << " want " << str(expected);
     }
+    // Between the first two buttons, half-way down: the middle of the image, stretched.
+    const Rgb face = picture.at(hx + 60, hy + hh / 2);
+    EXPECT_TRUE(near(face, over(*panel, 158, 83, data.panel_color), 10)) << str(face);
 
     // A button's corners: the normal state's unscaled 6 px corners over the header's face.
     const SkinImage normal = crop(*data.find_image("galaxy-button.bmp"), 0, 0, 24, 28);
-    Gtk::Button& button = window.first_button();
-    double bx = 0, by = 0;
-    ASSERT_TRUE(button.translate_coordinates(window, 0, 0, bx, by));
-    struct Spot {
-        int x, y;          // in the button
-        uint32_t ix, iy;   // in the image
-    };
+    const graphene_rect_t button = bounds_in(window.first_button(), window);
+    const int bx = static_cast<int>(button.origin.x), by = static_cast<int>(button.origin.y);
     for (const Spot& s : {Spot{3, 3, 3, 3}, Spot{45, 20, 20, 24}, Spot{2, 21, 2, 25}}) {
-        const Rgb expected = over(normal, s.ix, s.iy, data.panel_color);
-        const Rgb got = picture.at(static_cast<int>(bx) + s.x, static_cast<int>(by) + s.y);
+        // Under the button lies the header's face; its corners are transparent at most a little.
+        const Rgb under = picture.at(bx - 2, by + s.y);
+        const Rgb expected = over(normal, s.ix, s.iy, under);
+        const Rgb got = picture.at(bx + s.x, by + s.y);
         EXPECT_TRUE(near(got, expected, 4))
             << "button at " << s.x << "," << s.y << ": " << str(got) << " want " << str(expected);
     }
+    // The middle, beside the caption: the image's middle (a vertical gradient), not the header.
+    for (int y : {7, 12, 16}) {
+        const Rgb got = picture.at(bx + 7, by + y);
+        const uint32_t iy = 6 + static_cast<uint32_t>((y - 6) * 16 / 12);
+        const Rgb expected = over(normal, 12, iy, picture.at(bx - 2, by + y));
+        EXPECT_TRUE(near(got, expected, 8)) << "button middle row " << y << ": " << str(got)
+                                            << " want " << str(expected);
+    }
+}
+
+// The first descendant of `widget` whose CSS name is `css_name`.
+Gtk::Widget* find_node(Gtk::Widget& widget, const char* css_name) {
+    for (Gtk::Widget* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+        if (gtk_widget_get_css_name(child->gobj()) == std::string_view(css_name)) {
+            return child;
+        }
+        if (Gtk::Widget* found = find_node(*child, css_name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST(Skin, PickerListIsAPanelColouredBox) {
+    const SkinData data = packed_skin();
+    Skin skin(data);
+    SampleWindow window;
+    skin.apply(window);
+    show_and_settle(window);
+
+    window.categories().activate();  // opens the list
+    auto* popover = dynamic_cast<Gtk::Popover*>(find_node(window.categories(), "popover"));
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(spin_until([&] { return popover->get_mapped() && popover->get_width() > 0; }));
+    Gtk::Widget* list = find_node(*popover, "listview");
+    ASSERT_NE(list, nullptr);
+    const Picture picture = render(*popover);
+    if (const char* path = std::getenv("TWK_SKIN_SCREENSHOT")) {
+        picture.texture->save_to_png(std::string(path) + ".list.png");
+    }
+
+    // Rows: Books, Computers (picked), Garden, Music. Their right ends hold no text.
+    std::vector<graphene_rect_t> rows;
+    for (Gtk::Widget* row = list->get_first_child(); row; row = row->get_next_sibling()) {
+        if (gtk_widget_get_css_name(row->gobj()) == std::string_view("row")) {
+            rows.push_back(bounds_in(*row, *popover));
+        }
+    }
+    ASSERT_EQ(rows.size(), 4u);
+    auto right_end = [&](size_t i) {
+        return picture.at(static_cast<int>(rows[i].origin.x + rows[i].size.width) - 2,
+                          static_cast<int>(rows[i].origin.y + rows[i].size.height / 2));
+    };
+    EXPECT_TRUE(near(right_end(3), data.panel_color, 2)) << str(right_end(3));
+    EXPECT_FALSE(near(right_end(1), data.panel_color, 30))
+        << "the picked entry stands out: " << str(right_end(1));
+    popover->popdown();
 }
 
 TEST(Skin, ColourSettingsDecideWhatTakesTheBackColour) {
@@ -485,7 +560,7 @@ TEST(SkinLabel, MnemonicCaptionUnderlinesItsKey) {
     EXPECT_EQ(label.caption(), "Select &Category");
     EXPECT_EQ(label.get_text(), "Select Category");
     EXPECT_TRUE(label.get_use_underline());
-    EXPECT_EQ(label.get_mnemonic_keyval(), GDK_KEY_c);
+    EXPECT_EQ(label.get_mnemonic_keyval(), GDK_KEY_C);
     EXPECT_EQ(label.get_mnemonic_widget(), &target);
 
     // A later plain caption shows its ampersands and underscores as they are.
