@@ -8,6 +8,7 @@
 
 #include "build_config.h"
 #include "components/fatal_error.h"
+#include "components/rendering.h"
 #include "main_window/main_window.h"
 
 namespace {
@@ -36,6 +37,7 @@ int main() {
         if (window) {
             return;
         }
+        tradewick::components::choose_rendering_path(Gdk::Display::get_default());
         try {
             window = std::make_unique<tradewick::MainWindow>(tradewick::MainWindowSettings{
                 tradewick::build::portal_base, program_directory()});

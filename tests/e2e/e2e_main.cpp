@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 
+#include "components/rendering.h"
+
 #include <cstdlib>
 
 int main(int argc, char** argv) {
@@ -13,5 +15,7 @@ int main(int argc, char** argv) {
     }
     gtk_init();
     Gtk::init_gtkmm_internals();
+    // Drawn the way the program would draw on this machine.
+    tradewick::components::choose_rendering_path(Gdk::Display::get_default());
     return RUN_ALL_TESTS();
 }
