@@ -8,6 +8,7 @@ packages=(
     libgtkmm-4.0-dev libwebkitgtk-6.0-dev libsoup-3.0-dev libglib2.0-dev-bin
     libgtest-dev
     xvfb xauth openbox x11-utils xdotool fonts-dejavu-core
+    clang-14 libclang-rt-14-dev valgrind
 )
 
 missing=()

@@ -22,6 +22,9 @@ export XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state"
 export XDG_RUNTIME_DIR="$scratch/runtime"
 export GDK_BACKEND=x11 NO_AT_BRIDGE=1 GTK_A11Y=none
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+# In the sanitizer build: the system libraries' own leftovers are not ours to report.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 # The page engine's sandbox cannot start for root in a container; users never run this way.
 if [ "$(id -u)" = 0 ]; then
     export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
