@@ -23,7 +23,8 @@ namespace {
 // box (and the children a container places in it) does not move by the image's edges. GTK never
 // draws a border image's middle ("fill" is ignored), so a background layer, the middle cut out of
 // the same image, is stretched over the box less the edges.
-constexpr std::string_view css_template = R"css(/* Tradewick skin. Generated from the skin file; do not edit. */
+constexpr std::string_view css_template =
+    R"css(/* Tradewick skin. Generated from the skin file; do not edit. */
 
 window.tw-skinned {
   color: {{FORE}};
@@ -37,10 +38,9 @@ window.tw-skinned headerbar {
   box-shadow: inset 0 -1px {{PANEL_DARK}};
 }
 
-/* Header frame: the bevelled panel image around a panel-coloured face. */
+/* Header frame: the bevelled panel image, its face stretched over the panel colour. */
 window.tw-skinned .tw-header {
   background-color: {{PANEL}};
-  background-image: none;
   color: {{PANEL_TEXT}};
   border-style: none;
   border-radius: 0;
@@ -99,6 +99,12 @@ window.tw-skinned button:disabled {
 }
 window.tw-skinned dropdown > button {
   padding: 0 2px 0 5px;
+}
+/* Title bar buttons (close, maximize) keep room around their icon. */
+window.tw-skinned windowcontrols > button {
+  min-width: 22px;
+  min-height: 20px;
+  padding: 0;
 }
 window.tw-skinned dropdown > button:active,
 window.tw-skinned dropdown > button:checked {
@@ -295,8 +301,8 @@ constexpr std::string_view v_slider_image = "galaxy-v-slider.bmp";
 constexpr std::string_view check_image = "checkboxes.tga";
 constexpr std::string_view radio_image = "radiobuttons.tga";
 constexpr std::string_view panel_image = "galaxy.bmp";
-constexpr std::string_view required_images[] = {button_image, check_image,    radio_image,
-                                                 h_slider_image, v_slider_image, panel_image};
+constexpr std::string_view required_images[] = {button_image,   check_image,    radio_image,
+                                                h_slider_image, v_slider_image, panel_image};
 
 // Widths of the 9-slice edges, in image pixels, as the images are drawn.
 constexpr uint32_t button_slice = 6;
@@ -336,10 +342,9 @@ Rgb text_on(Rgb background) {
 // A url() holding `image` as PNG.
 std::string png_url(const SkinImage& image) {
     auto pixels = Glib::Bytes::create(image.rgba.data(), image.rgba.size());
-    auto texture = Gdk::MemoryTexture::create(static_cast<int>(image.width),
-                                              static_cast<int>(image.height),
-                                              Gdk::MemoryTexture::Format::R8G8B8A8, pixels,
-                                              size_t{image.width} * 4);
+    auto texture = Gdk::MemoryTexture::create(
+        static_cast<int>(image.width), static_cast<int>(image.height),
+        Gdk::MemoryTexture::Format::R8G8B8A8, pixels, size_t{image.width} * 4);
     auto png = texture->save_to_png_bytes();
     gsize size = 0;
     const auto* data = static_cast<const guchar*>(png->get_data(size));

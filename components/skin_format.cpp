@@ -76,10 +76,18 @@ std::string escape_value(std::string_view value) {
     out.reserve(value.size());
     for (char c : value) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (is_control(c)) {
                     throw std::invalid_argument("skin settings: a text holds a control character");
@@ -100,32 +108,37 @@ std::string hex_color(Rgb c) {
     return out;
 }
 
-std::string line_error(size_t line, std::string_view what) {
-    return "skin settings, line " + std::to_string(line) + ": " + std::string(what);
-}
-
-std::string unescape_value(std::string_view value, size_t line) {
+// Undoes escape_value; nullopt for a raw control character or an unknown escape.
+std::optional<std::string> unescape_value(std::string_view value) {
     std::string out;
     out.reserve(value.size());
     for (size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
         if (is_control(c)) {
-            throw SkinFormatError(line_error(line, "control character in a value"));
+            return std::nullopt;
         }
         if (c != '\\') {
             out += c;
             continue;
         }
         if (++i == value.size()) {
-            throw SkinFormatError(line_error(line, "value ends in a lone backslash"));
+            return std::nullopt;
         }
         switch (value[i]) {
-            case '\\': out += '\\'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '\\':
+                out += '\\';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             default:
-                throw SkinFormatError(line_error(line, "unknown escape \\" + std::string(1, value[i])));
+                return std::nullopt;
         }
     }
     return out;
@@ -195,8 +208,8 @@ public:
 
     std::span<const uint8_t> take(size_t n, std::string_view what) {
         if (n > remaining()) {
-            fail("truncated " + std::string(what) + " (needs " + std::to_string(n) +
-                     " bytes, " + std::to_string(remaining()) + " left)",
+            fail("truncated " + std::string(what) + " (needs " + std::to_string(n) + " bytes, " +
+                     std::to_string(remaining()) + " left)",
                  m_pos);
         }
         auto out = m_bytes.subspan(m_pos, n);
@@ -223,6 +236,57 @@ private:
 // Smallest possible image record: name length, a one-byte name, width, height, one pixel.
 constexpr size_t min_image_record = 4 + 1 + 4 + 4 + 4;
 
+// --- settings -------------------------------------------------------------------------------
+
+using Setter = bool (*)(SkinData&, std::string_view);
+struct Setting {
+    std::string_view key;
+    Setter set;  // false: the value is not one this key takes
+};
+
+bool set_text(std::string& field, std::string_view value) {
+    auto text = unescape_value(value);
+    return text ? (field = std::move(*text), true) : false;
+}
+
+bool set_color(Rgb& field, std::string_view value) {
+    auto c = parse_color(value);
+    return c ? (field = *c, true) : false;
+}
+
+bool set_flag(bool& field, std::string_view value) {
+    auto b = parse_bool(value);
+    return b ? (field = *b, true) : false;
+}
+
+constexpr std::array<Setting, 11> settings{{
+    {"application", [](SkinData& d, std::string_view v) { return set_text(d.application, v); }},
+    {"author", [](SkinData& d, std::string_view v) { return set_text(d.author, v); }},
+    {"description", [](SkinData& d, std::string_view v) { return set_text(d.description, v); }},
+    {"skin_author", [](SkinData& d, std::string_view v) { return set_text(d.skin_author, v); }},
+    {"hue",
+     [](SkinData& d, std::string_view v) {
+         auto n = parse_int(v);
+         return n ? (d.hue = *n, true) : false;
+     }},
+    {"back_color", [](SkinData& d, std::string_view v) { return set_color(d.back_color, v); }},
+    {"fore_color", [](SkinData& d, std::string_view v) { return set_color(d.fore_color, v); }},
+    {"panel_color", [](SkinData& d, std::string_view v) { return set_color(d.panel_color, v); }},
+    {"panel_text_color",
+     [](SkinData& d, std::string_view v) { return set_color(d.panel_text_color, v); }},
+    {"apply_colors", [](SkinData& d, std::string_view v) { return set_flag(d.apply_colors, v); }},
+    {"skin_client_area",
+     [](SkinData& d, std::string_view v) { return set_flag(d.skin_client_area, v); }},
+}};
+
+constexpr std::array<std::string_view, settings.size()> keys = [] {
+    std::array<std::string_view, settings.size()> out{};
+    for (size_t i = 0; i < settings.size(); ++i) {
+        out[i] = settings[i].key;
+    }
+    return out;
+}();
+
 }  // namespace
 
 const SkinImage* SkinData::find_image(std::string_view name) const {
@@ -232,8 +296,8 @@ const SkinImage* SkinData::find_image(std::string_view name) const {
 }
 
 std::string settings_text(const SkinData& data) {
-    for (const std::string* s : {&data.application, &data.author, &data.description,
-                                 &data.skin_author}) {
+    for (const std::string* s :
+         {&data.application, &data.author, &data.description, &data.skin_author}) {
         if (!is_valid_utf8(*s)) {
             throw std::invalid_argument("skin settings: a text is not valid UTF-8");
         }
@@ -246,13 +310,29 @@ std::string settings_text(const SkinData& data) {
            line("author", escape_value(data.author)) +
            line("description", escape_value(data.description)) +
            line("skin_author", escape_value(data.skin_author)) +
-           line("hue", std::to_string(data.hue)) +
-           line("back_color", hex_color(data.back_color)) +
+           line("hue", std::to_string(data.hue)) + line("back_color", hex_color(data.back_color)) +
            line("fore_color", hex_color(data.fore_color)) +
            line("panel_color", hex_color(data.panel_color)) +
            line("panel_text_color", hex_color(data.panel_text_color)) +
            line("apply_colors", flag(data.apply_colors)) +
            line("skin_client_area", flag(data.skin_client_area));
+}
+
+std::span<const std::string_view> setting_keys() {
+    return keys;
+}
+
+bool read_setting(std::string_view key, std::string_view value, SkinData& data) {
+    auto it = std::find_if(settings.begin(), settings.end(),
+                           [&](const Setting& s) { return s.key == key; });
+    if (it == settings.end()) {
+        return false;
+    }
+    if (!is_valid_utf8(value) || !it->set(data, value)) {
+        throw SkinFormatError("bad value \"" + std::string(value) + "\" for \"" + std::string(key) +
+                              "\"");
+    }
+    return true;
 }
 
 void read_settings(std::string_view text, SkinData& data) {
@@ -262,59 +342,10 @@ void read_settings(std::string_view text, SkinData& data) {
     if (!text.empty() && text.back() != '\n') {
         throw SkinFormatError("skin settings: the last line does not end in a line feed");
     }
-
-    using Setter = bool (*)(SkinData&, std::string_view, size_t);
-    struct Key {
-        std::string_view name;
-        Setter set;
+    auto line_error = [](size_t line, std::string_view what) {
+        return SkinFormatError("skin settings, line " + std::to_string(line) + ": " +
+                               std::string(what));
     };
-    // Text values may be anything; the others reject a value they cannot read.
-    static constexpr std::array<Key, 11> keys{{
-        {"application", [](SkinData& d, std::string_view v, size_t l) {
-             d.application = unescape_value(v, l);
-             return true;
-         }},
-        {"author", [](SkinData& d, std::string_view v, size_t l) {
-             d.author = unescape_value(v, l);
-             return true;
-         }},
-        {"description", [](SkinData& d, std::string_view v, size_t l) {
-             d.description = unescape_value(v, l);
-             return true;
-         }},
-        {"skin_author", [](SkinData& d, std::string_view v, size_t l) {
-             d.skin_author = unescape_value(v, l);
-             return true;
-         }},
-        {"hue", [](SkinData& d, std::string_view v, size_t) {
-             auto n = parse_int(v);
-             return n ? (d.hue = *n, true) : false;
-         }},
-        {"back_color", [](SkinData& d, std::string_view v, size_t) {
-             auto c = parse_color(v);
-             return c ? (d.back_color = *c, true) : false;
-         }},
-        {"fore_color", [](SkinData& d, std::string_view v, size_t) {
-             auto c = parse_color(v);
-             return c ? (d.fore_color = *c, true) : false;
-         }},
-        {"panel_color", [](SkinData& d, std::string_view v, size_t) {
-             auto c = parse_color(v);
-             return c ? (d.panel_color = *c, true) : false;
-         }},
-        {"panel_text_color", [](SkinData& d, std::string_view v, size_t) {
-             auto c = parse_color(v);
-             return c ? (d.panel_text_color = *c, true) : false;
-         }},
-        {"apply_colors", [](SkinData& d, std::string_view v, size_t) {
-             auto b = parse_bool(v);
-             return b ? (d.apply_colors = *b, true) : false;
-         }},
-        {"skin_client_area", [](SkinData& d, std::string_view v, size_t) {
-             auto b = parse_bool(v);
-             return b ? (d.skin_client_area = *b, true) : false;
-         }},
-    }};
 
     std::set<std::string_view> seen;
     size_t line_no = 0;
@@ -326,25 +357,23 @@ void read_settings(std::string_view text, SkinData& data) {
 
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos || eq == 0) {
-            throw SkinFormatError(line_error(line_no, "expected key=value"));
+            throw line_error(line_no, "expected key=value");
         }
         const std::string_view key = line.substr(0, eq);
-        const std::string_view value = line.substr(eq + 1);
-        auto it = std::find_if(keys.begin(), keys.end(), [&](const Key& k) { return k.name == key; });
-        if (it == keys.end()) {
-            continue;  // a key of a later format revision
+        try {
+            if (!read_setting(key, line.substr(eq + 1), data)) {
+                continue;  // a key of a later format revision
+            }
+        } catch (const SkinFormatError& e) {
+            throw line_error(line_no, e.what());
         }
-        if (!seen.insert(it->name).second) {
-            throw SkinFormatError(line_error(line_no, "key \"" + std::string(key) + "\" repeated"));
-        }
-        if (!it->set(data, value, line_no)) {
-            throw SkinFormatError(line_error(line_no, "bad value \"" + std::string(value) +
-                                                          "\" for \"" + std::string(key) + "\""));
+        if (!seen.insert(key).second) {
+            throw line_error(line_no, "key \"" + std::string(key) + "\" repeated");
         }
     }
-    for (const Key& k : keys) {
-        if (!seen.contains(k.name)) {
-            throw SkinFormatError("skin settings: missing key \"" + std::string(k.name) + "\"");
+    for (std::string_view key : keys) {
+        if (!seen.contains(key)) {
+            throw SkinFormatError("skin settings: missing key \"" + std::string(key) + "\"");
         }
     }
 }
@@ -447,8 +476,8 @@ SkinData parse_skin(std::span<const uint8_t> bytes) {
         const uint64_t pixel_bytes = uint64_t{width} * height * 4;
         if (pixel_bytes > in.remaining()) {
             in.fail("truncated pixels of image \"" + std::string(name) + "\" (needs " +
-                        std::to_string(pixel_bytes) + " bytes, " +
-                        std::to_string(in.remaining()) + " left)",
+                        std::to_string(pixel_bytes) + " bytes, " + std::to_string(in.remaining()) +
+                        " left)",
                     in.offset());
         }
         auto pixels = in.take(static_cast<size_t>(pixel_bytes), "image pixels");
@@ -464,9 +493,9 @@ SkinData parse_skin(std::span<const uint8_t> bytes) {
 SkinImage crop(const SkinImage& image, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
     if (x > image.width || w > image.width - x || y > image.height || h > image.height - y) {
         throw std::out_of_range("crop: " + std::to_string(w) + "x" + std::to_string(h) + " at (" +
-                                std::to_string(x) + "," + std::to_string(y) +
-                                ") is outside the " + std::to_string(image.width) + "x" +
-                                std::to_string(image.height) + " image \"" + image.name + "\"");
+                                std::to_string(x) + "," + std::to_string(y) + ") is outside the " +
+                                std::to_string(image.width) + "x" + std::to_string(image.height) +
+                                " image \"" + image.name + "\"");
     }
     SkinImage out{image.name, w, h, {}};
     out.rgba.reserve(size_t{w} * h * 4);
@@ -506,12 +535,24 @@ SkinImage rotate_hue(const SkinImage& image, int degrees) {
         const double x = chroma * (1.0 - std::fabs(std::fmod(hue, 2.0) - 1.0));
         double r1 = 0, g1 = 0, b1 = 0;
         switch (static_cast<int>(hue)) {
-            case 0: r1 = chroma, g1 = x; break;
-            case 1: r1 = x, g1 = chroma; break;
-            case 2: g1 = chroma, b1 = x; break;
-            case 3: g1 = x, b1 = chroma; break;
-            case 4: r1 = x, b1 = chroma; break;
-            default: r1 = chroma, b1 = x; break;
+            case 0:
+                r1 = chroma, g1 = x;
+                break;
+            case 1:
+                r1 = x, g1 = chroma;
+                break;
+            case 2:
+                g1 = chroma, b1 = x;
+                break;
+            case 3:
+                g1 = x, b1 = chroma;
+                break;
+            case 4:
+                r1 = x, b1 = chroma;
+                break;
+            default:
+                r1 = chroma, b1 = x;
+                break;
         }
         const double m = (hi + lo) / 2.0 - chroma / 2.0;
         auto to_byte = [](double v) {

@@ -77,6 +77,14 @@ SkinData parse_skin(std::span<const uint8_t> bytes);
 /// The settings of `data` as the settings block holds them: "key=value\n" lines.
 std::string settings_text(const SkinData& data);
 
+/// The keys of the settings block; a skin file sets each exactly once.
+std::span<const std::string_view> setting_keys();
+
+/// Sets the setting `key` of `data` from its text `value` (as the settings block writes it).
+/// Returns false, changing nothing, when `key` is not a setting; throws SkinFormatError naming
+/// key and value when the value is not one the key takes.
+bool read_setting(std::string_view key, std::string_view value, SkinData& data);
+
 /// Reads settings lines ("key=value", one a line, every line ending in "\n") into `data`.
 /// Every key must be present exactly once; unknown keys are ignored. Throws SkinFormatError
 /// naming the line on a malformed line, a bad value, a repeated or a missing key.

@@ -96,8 +96,7 @@ SkinData read_manifest(const fs::path& manifest) {
     }
     const fs::path dir = manifest.parent_path();
     SkinData data;
-    std::string settings;
-    std::set<std::string> setting_keys;
+    std::set<std::string> settings_seen;
     std::set<std::string> image_names;
     std::string section;
     std::string raw;
@@ -136,8 +135,16 @@ SkinData read_manifest(const fs::path& manifest) {
         }
 
         if (section == "skin") {
-            setting_keys.insert(key);
-            settings += key + "=" + std::string(value) + "\n";
+            try {
+                if (!tradewick::components::read_setting(key, value, data)) {
+                    throw fail("unknown setting \"" + key + "\"");
+                }
+            } catch (const tradewick::components::SkinFormatError& e) {
+                throw fail(e.what());
+            }
+            if (!settings_seen.insert(key).second) {
+                throw fail("setting \"" + key + "\" given twice");
+            }
         } else if (section == "images") {
             std::istringstream fields{std::string(value)};
             std::string file, size, extra;
@@ -170,16 +177,10 @@ SkinData read_manifest(const fs::path& manifest) {
         }
     }
 
-    try {
-        tradewick::components::read_settings(settings, data);
-    } catch (const tradewick::components::SkinFormatError& e) {
-        throw PackError(manifest.string() + ": [skin]: " + e.what());
-    }
-    // The reader skips keys it does not know; in our own manifest such a key is a typo.
-    const std::string known = tradewick::components::settings_text(data);
-    for (const std::string& key : setting_keys) {
-        if (known.find(key + "=") != 0 && known.find("\n" + key + "=") == std::string::npos) {
-            throw PackError(manifest.string() + ": [skin]: unknown key \"" + key + "\"");
+    for (std::string_view key : tradewick::components::setting_keys()) {
+        if (!settings_seen.contains(std::string(key))) {
+            throw PackError(manifest.string() + ": [skin] lacks the setting \"" + std::string(key) +
+                            "\"");
         }
     }
     if (data.images.empty()) {

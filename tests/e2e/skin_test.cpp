@@ -1,13 +1,12 @@
 // The skin on real windows: what a dressed window looks like, rendered pixel by pixel, and what
-// the skin label shows. Needs a display (run under xvfb-run -a).
+// the skin label shows. Runs in the e2e program (its main initialises GTK on the test display).
 //
-// TRADEWICK_SKIN_FILE_FOR_TESTS: the packed standard.skin (required).
-// TRADEWICK_SKIN_GRESOURCE_FOR_TESTS: a .gresource holding it at /org/tradewick/skin/standard.skin
-// (optional; without it the resource must be linked in).
-// Set TWK_SKIN_SCREENSHOT=/path.png to keep a picture of the sample window.
+// TRADEWICK_SKIN_FILE_FOR_TESTS: the packed standard.skin (required). The GResource holding it at
+// /org/tradewick/skin/standard.skin is linked in (tradewick_resources), or, where it is not,
+// TRADEWICK_SKIN_GRESOURCE_FOR_TESTS names a .gresource file to register.
+// Set TWK_SKIN_SCREENSHOT=/path.png to keep a picture of the sample window and its picker list.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
-#include <gtkmm/init.h>
 
 #include <chrono>
 #include <cmath>
@@ -15,7 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <regex>
+#include <sstream>
 
 #include "components/skin.h"
 #include "components/skin_label.h"
@@ -72,14 +71,29 @@ struct Picture {
     Glib::RefPtr<Gdk::Texture> texture;
 
     Rgb at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) {
+            ADD_FAILURE() << "pixel " << x << "," << y << " outside the " << width << "x" << height
+                          << " picture";
+            return {};
+        }
         const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
         return {p[0], p[1], p[2]};
     }
 };
 
-// Draws `widget` as its window would, through the window's own renderer.
+// Draws `widget` as its window would, through the window's own renderer. A widget paintable
+// shows what the widget drew in its last paint, so first a fresh paint is waited for.
 Picture render(Gtk::Widget& widget) {
     auto paintable = Gtk::WidgetPaintable::create(widget);
+    bool painted = false;
+    auto repainted = paintable->signal_invalidate_contents().connect([&] { painted = true; });
+    widget.queue_draw();
+    const bool fresh = spin_until([&] { return painted; });
+    repainted.disconnect();
+    if (!fresh) {
+        ADD_FAILURE() << "widget was not painted";
+        return {};
+    }
     const int w = widget.get_width();
     const int h = widget.get_height();
     auto snapshot = Gtk::Snapshot::create();
@@ -87,8 +101,8 @@ Picture render(Gtk::Widget& widget) {
     GskRenderNode* node = gtk_snapshot_to_node(snapshot->gobj());
     EXPECT_NE(node, nullptr) << "nothing drawn";
     GskRenderer* renderer = gtk_native_get_renderer(widget.get_native()->gobj());
-    const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(w),
-                                                    static_cast<float>(h));
+    const graphene_rect_t area =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(w), static_cast<float>(h));
     GdkTexture* texture = node ? gsk_renderer_render_texture(renderer, node, &area) : nullptr;
     if (node) {
         gsk_render_node_unref(node);
@@ -254,18 +268,30 @@ TEST(Skin, CssIsScopedToDressedWindowsAndParsesCleanly) {
     const std::string css = skin.css();
     EXPECT_EQ(css.find("{{"), std::string::npos) << "unfilled placeholder";
 
-    // Every selector of every rule starts at a dressed window.
-    const std::string rules = std::regex_replace(css, std::regex(R"(/\*[^*]*\*+([^/*][^*]*\*+)*/)"), "");
-    const std::regex rule(R"(([^{}]+)\{[^{}]*\})");
+    // Every selector of every rule starts at a dressed window. (Plain scanning: std::regex
+    // recurses per character and overflows the stack on the inlined images.)
+    std::string rules;
+    for (size_t at = 0; at < css.size();) {
+        const size_t open = css.find("/*", at);
+        rules += css.substr(at, open - at);
+        at = open == std::string::npos ? css.size() : css.find("*/", open) + 2;
+    }
+    auto trim = [](std::string s) {
+        const auto first = s.find_first_not_of(" \n");
+        return first == std::string::npos ? std::string()
+                                          : s.substr(first, s.find_last_not_of(" \n") - first + 1);
+    };
     int selectors = 0;
-    for (auto it = std::sregex_iterator(rules.begin(), rules.end(), rule);
-         it != std::sregex_iterator(); ++it) {
-        std::stringstream list((*it)[1].str());
+    for (size_t at = 0; (at = rules.find_first_not_of(" \n", at)) != std::string::npos;) {
+        const size_t open = rules.find('{', at);
+        const size_t close = rules.find('}', open);
+        ASSERT_NE(close, std::string::npos) << "unbalanced rule at " << at;
+        std::stringstream list(rules.substr(at, open - at));
         for (std::string selector; std::getline(list, selector, ',');) {
-            selector = std::regex_replace(selector, std::regex(R"(^\s+|\s+$)"), "");
-            EXPECT_EQ(selector.rfind("window.tw-skinned", 0), 0u) << selector;
+            EXPECT_EQ(trim(selector).rfind("window.tw-skinned", 0), 0u) << trim(selector);
             ++selectors;
         }
+        at = close + 1;
     }
     EXPECT_GT(selectors, 20);
 
@@ -295,7 +321,11 @@ TEST(Skin, DressedWindowHasTheBackColourAnUndressedOneDoesNot) {
     EXPECT_FALSE(plain.has_css_class(skinned_window_class));
 
     if (const char* path = std::getenv("TWK_SKIN_SCREENSHOT")) {
-        picture.texture->save_to_png(path);
+        // For the picture, keyboard focus shown on Help as after a Tab.
+        dressed.buttons().back()->grab_focus();
+        dressed.set_focus_visible(true);
+        show_and_settle(dressed);
+        render(dressed).texture->save_to_png(path);
     }
 }
 
@@ -367,25 +397,44 @@ TEST(Skin, ButtonsAndHeaderAreDrawnFromTheSkinImages) {
     const Rgb face = picture.at(hx + 60, hy + hh / 2);
     EXPECT_TRUE(near(face, over(*panel, 158, 83, data.panel_color), 10)) << str(face);
 
-    // A button's corners: the normal state's unscaled 6 px corners over the header's face.
-    const SkinImage normal = crop(*data.find_image("galaxy-button.bmp"), 0, 0, 24, 28);
-    const graphene_rect_t button = bounds_in(window.first_button(), window);
-    const int bx = static_cast<int>(button.origin.x), by = static_cast<int>(button.origin.y);
-    for (const Spot& s : {Spot{3, 3, 3, 3}, Spot{45, 20, 20, 24}, Spot{2, 21, 2, 25}}) {
-        // Under the button lies the header's face; its corners are transparent at most a little.
-        const Rgb under = picture.at(bx - 2, by + s.y);
-        const Rgb expected = over(normal, s.ix, s.iy, under);
-        const Rgb got = picture.at(bx + s.x, by + s.y);
-        EXPECT_TRUE(near(got, expected, 4))
-            << "button at " << s.x << "," << s.y << ": " << str(got) << " want " << str(expected);
+    // Buttons, each in one state: its state's image, the unscaled 6 px corners over the
+    // header's face and the middle (a vertical gradient) stretched beside the caption.
+    struct State {
+        size_t button;  // Back, Stop, Home: short captions leave room beside them
+        Gtk::StateFlags flags;
+        uint32_t column;  // in the button image
+    };
+    const State states[] = {
+        {0, Gtk::StateFlags::NORMAL, 0},
+        {3, Gtk::StateFlags::PRELIGHT, 1},
+        {4, Gtk::StateFlags::ACTIVE, 2},
+    };
+    for (const State& state : states) {
+        window.buttons()[state.button]->set_state_flags(state.flags, false);
     }
-    // The middle, beside the caption: the image's middle (a vertical gradient), not the header.
-    for (int y : {7, 12, 16}) {
-        const Rgb got = picture.at(bx + 7, by + y);
-        const uint32_t iy = 6 + static_cast<uint32_t>((y - 6) * 16 / 12);
-        const Rgb expected = over(normal, 12, iy, picture.at(bx - 2, by + y));
-        EXPECT_TRUE(near(got, expected, 8)) << "button middle row " << y << ": " << str(got)
-                                            << " want " << str(expected);
+    show_and_settle(window);
+    const Picture states_picture = render(window);
+    for (const State& state : states) {
+        Gtk::Button& widget = *window.buttons()[state.button];
+        SCOPED_TRACE(widget.get_label());
+        const SkinImage image =
+            crop(*data.find_image("galaxy-button.bmp"), 24 * state.column, 0, 24, 28);
+        const graphene_rect_t box = bounds_in(widget, window);
+        const int bx = static_cast<int>(box.origin.x), by = static_cast<int>(box.origin.y);
+        auto under = [&](int y) { return states_picture.at(bx - 2, by + y); };
+        for (const Spot& s : {Spot{3, 3, 3, 3}, Spot{45, 20, 20, 24}, Spot{2, 21, 2, 25}}) {
+            const Rgb expected = over(image, s.ix, s.iy, under(s.y));
+            const Rgb got = states_picture.at(bx + s.x, by + s.y);
+            EXPECT_TRUE(near(got, expected, 4))
+                << "corner " << s.x << "," << s.y << ": " << str(got) << " want " << str(expected);
+        }
+        for (int y : {7, 12, 16}) {
+            const uint32_t iy = 6 + static_cast<uint32_t>((y - 6) * 16 / 12);
+            const Rgb expected = over(image, 12, iy, under(y));
+            const Rgb got = states_picture.at(bx + 7, by + y);
+            EXPECT_TRUE(near(got, expected, 8))
+                << "middle row " << y << ": " << str(got) << " want " << str(expected);
+        }
     }
 }
 
@@ -595,13 +644,3 @@ TEST(SkinLabel, FontIsSetThroughPangoAttributes) {
 
 }  // namespace
 }  // namespace tradewick::components
-
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (!gtk_init_check()) {
-        std::fprintf(stderr, "skin_test: no display (run it under xvfb-run -a)\n");
-        return 1;
-    }
-    Gtk::init_gtkmm_internals();
-    return RUN_ALL_TESTS();
-}

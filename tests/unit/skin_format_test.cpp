@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "components/skin_format.h"
@@ -43,7 +44,9 @@ void append_u32(Bytes& out, uint32_t v) {
     }
 }
 
-void append_text(Bytes& out, std::string_view s) { out.insert(out.end(), s.begin(), s.end()); }
+void append_text(Bytes& out, std::string_view s) {
+    out.insert(out.end(), s.begin(), s.end());
+}
 
 // A skin file assembled by hand, so each test can break one part of it.
 struct RawImage {
@@ -140,9 +143,9 @@ TEST(SkinFormat, PackedStandardSkinHoldsItsSettingsAndSixImages) {
         uint32_t width, height;
     };
     const Expected images[] = {
-        {"galaxy-button.bmp", 72, 28}, {"galaxy-h-slider.bmp", 83, 13},
+        {"galaxy-button.bmp", 72, 28},   {"galaxy-h-slider.bmp", 83, 13},
         {"galaxy-v-slider.bmp", 13, 83}, {"checkboxes.tga", 51, 34},
-        {"radiobuttons.tga", 64, 32},  {"galaxy.bmp", 316, 167},
+        {"radiobuttons.tga", 64, 32},    {"galaxy.bmp", 316, 167},
     };
     ASSERT_EQ(skin.images.size(), std::size(images));
     for (size_t i = 0; i < std::size(images); ++i) {
@@ -167,6 +170,23 @@ TEST(SkinFormat, EveryTruncationIsRejected) {
     for (size_t n = 0; n < file.size(); ++n) {
         SCOPED_TRACE("first " + std::to_string(n) + " bytes");
         EXPECT_THROW(parse_skin(std::span(file).first(n)), SkinFormatError);
+    }
+}
+
+TEST(SkinFormat, AnyCorruptByteIsReadOrRejectedCleanly) {
+    const Bytes file = write_skin(sample_skin());
+    for (size_t at = 0; at < file.size(); ++at) {
+        for (uint8_t value : {uint8_t{0x00}, uint8_t{0x80}, uint8_t{0xFF}}) {
+            SCOPED_TRACE("byte " + std::to_string(at) + " := " + std::to_string(value));
+            Bytes bad = file;
+            bad[at] = value;
+            try {
+                parse_skin(bad);  // a changed pixel or letter may still be a valid file
+            } catch (const SkinFormatError&) {
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "unexpected " << typeid(e).name() << ": " << e.what();
+            }
+        }
     }
 }
 
@@ -208,8 +228,8 @@ TEST(SkinFormat, MalformedFilesAreRejected) {
         {"repeated key", raw_skin("TWSKIN", 1, good_settings + "hue=5\n", one), "repeated"},
         {"bad colour", raw_skin("TWSKIN", 1, replace(good_settings, "#9AB6C2", "#9AB6CZ"), one),
          "bad value"},
-        {"colour with sign", raw_skin("TWSKIN", 1, replace(good_settings, "#9AB6C2", "#+AB6C2"), one),
-         "bad value"},
+        {"colour with sign",
+         raw_skin("TWSKIN", 1, replace(good_settings, "#9AB6C2", "#+AB6C2"), one), "bad value"},
         {"bad flag", raw_skin("TWSKIN", 1, replace(good_settings, "=false", "=no"), one),
          "bad value"},
         {"bad hue", raw_skin("TWSKIN", 1, replace(good_settings, "hue=0", "hue=1x"), one),
@@ -218,8 +238,8 @@ TEST(SkinFormat, MalformedFilesAreRejected) {
         {"last line without LF", raw_skin("TWSKIN", 1, good_settings + "x=1", one), "line feed"},
         {"settings not UTF-8",
          raw_skin("TWSKIN", 1, replace(good_settings, "Halvern", "Hal\xC3vern"), one), "UTF-8"},
-        {"unknown escape", raw_skin("TWSKIN", 1, replace(good_settings, "Halvern", "Hal\\qvern"), one),
-         "escape"},
+        {"unknown escape",
+         raw_skin("TWSKIN", 1, replace(good_settings, "Halvern", "Hal\\qvern"), one), "bad value"},
         {"image count beyond the file",
          [] {
              Bytes b = raw_skin("TWSKIN", 1, good_settings, {});
@@ -279,8 +299,14 @@ TEST(SkinFormat, WriteRefusesDataItCouldNotReadBack) {
         {"pixels shorter than the size", [](SkinData& d) { d.images[0].rgba.pop_back(); }},
         {"repeated name", [](SkinData& d) { d.images[1].name = d.images[0].name; }},
         {"empty name", [](SkinData& d) { d.images[0].name.clear(); }},
-        {"zero height", [](SkinData& d) { d.images[0] = {"z", 1, 0, {}}; }},
-        {"too wide", [](SkinData& d) { d.images[0] = {"z", 16385, 1, Bytes(16385 * 4)}; }},
+        {"zero height",
+         [](SkinData& d) {
+             d.images[0] = {"z", 1, 0, {}};
+         }},
+        {"too wide",
+         [](SkinData& d) {
+             d.images[0] = {"z", 16385, 1, Bytes(16385 * 4)};
+         }},
         {"text not UTF-8", [](SkinData& d) { d.author = "\xFF"; }},
         {"control character in a text", [](SkinData& d) { d.description = "a\x02"; }},
     };
@@ -338,7 +364,7 @@ TEST(SkinFormat, CropOutsideTheImageThrows) {
         uint32_t x, y, w, h;
     };
     const Case cases[] = {
-        {0, 0, 4, 1}, {0, 0, 1, 3}, {3, 0, 1, 1}, {0, 2, 1, 1},
+        {0, 0, 4, 1}, {0, 0, 1, 3},   {3, 0, 1, 1},   {0, 2, 1, 1},
         {4, 0, 0, 0}, {big, 0, 2, 1}, {1, 0, big, 1}, {0, 1, 1, big},
     };
     const SkinImage image = coordinate_image();
