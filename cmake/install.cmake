@@ -24,3 +24,17 @@ install(FILES ${CMAKE_BINARY_DIR}/generated/org.tradewick.Tradewick.desktop
 install(FILES ${CMAKE_BINARY_DIR}/generated/org.tradewick.Tradewick.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY resources/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+
+# A Debian package of the installed layout: cpack -G DEB in the build directory.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tradewick)
+set(CPACK_PACKAGE_VENDOR "The Tradewick developers")
+set(CPACK_PACKAGE_CONTACT "The Tradewick developers <dev@tradewick.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION web)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "A small browser for one shopping portal\n Tradewick shows the Tradewick shopping portal in a window of its own,\n with its categories, history buttons and a local help page.")
+include(CPack)

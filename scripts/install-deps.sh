@@ -9,6 +9,7 @@ packages=(
     libgtest-dev
     xvfb xauth openbox x11-utils xdotool fonts-dejavu-core
     clang-14 libclang-rt-14-dev valgrind
+    dpkg-dev desktop-file-utils appstream
 )
 
 missing=()
