@@ -1,7 +1,11 @@
 #include "about_window/about_window.h"
 
 #include <gdkmm/texture.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/shortcutcontroller.h>
+#include <gtkmm/stylecontext.h>
+
+#include <stdexcept>
 
 #include "about_window/about_text.h"
 #include "build_config.h"
@@ -9,6 +13,12 @@
 #include "components/mnemonic.h"
 #include "main_window/addresses.h"
 #include "main_window/main_window.h"
+
+// Last: Xlib's macros (None, Status, ...) must not reach the C++ headers above.
+#include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/x11/gdkx.h>
+#endif
 
 namespace tradewick {
 
@@ -30,7 +40,38 @@ constexpr TwipsRect lblVersion_rect{1800, 333, 2655, 255};
 constexpr TwipsRect lblDesc_rect{1800, 551, 2775, 1455};
 constexpr TwipsRect picLogo_origin{106, 120, 0, 0};
 
-constexpr const char* copyright_notice = "Copyright \u00A9 2026 The Tradewick developers";
+// Short enough for one line of its label in the bold label font.
+constexpr const char* copyright_notice = "Copyright \u00A9 2026 Halvern";
+
+// The picture boxes' own border, not the skin's: two pixels, dark above and left, light below
+// and right, as a sunken frame is drawn.
+constexpr const char* sunken_css = R"css(
+picture.tw-sunken {
+  border-style: solid;
+  border-width: 1px;
+  border-color: #808080 #ffffff #ffffff #808080;
+  border-radius: 0;
+  padding: 1px;
+  box-shadow: inset 1px 1px #404040, inset -1px -1px #d4d0c8;
+}
+)css";
+
+int to_pixels(float twips) {
+    return static_cast<int>(twips / twips_per_pixel);
+}
+
+// A dialog has no task-bar (or pager) button of its own. GDK offers this on X11 only.
+void keep_off_task_bar(Gtk::Window& window) {
+#ifdef GDK_WINDOWING_X11
+    GdkSurface* surface = window.get_surface() ? window.get_surface()->gobj() : nullptr;
+    if (surface && GDK_IS_X11_SURFACE(surface)) {
+        gdk_x11_surface_set_skip_taskbar_hint(surface, TRUE);
+        gdk_x11_surface_set_skip_pager_hint(surface, TRUE);
+    }
+#else
+    (void)window;
+#endif
+}
 
 }  // namespace
 
@@ -43,23 +84,34 @@ AboutWindow::~AboutWindow() {
     for (auto& c : m_connections) {
         c.disconnect();
     }
+    // The window keeps bare pointers to its default and focus widgets; let go of them while
+    // the controls still exist.
+    unset_default_widget();
+    unset_child();
 }
 
 void AboutWindow::build_controls() {
+    // A fixed dialog over the main window: modal, no minimise or maximise, no icon.
     set_modal(true);
     set_transient_for(m_main);
     set_resizable(false);
-    set_default_size(static_cast<int>(client_width / twips_per_pixel),
-                     static_cast<int>(client_height / twips_per_pixel));
+    // Closing only hides it; its owner then destroys it, outside the handler that closed it.
+    set_hide_on_close(true);
+    set_default_size(to_pixels(client_width), to_pixels(client_height));
+    m_client_area.set_size_request(to_pixels(client_width), to_pixels(client_height));
+    m_connections.push_back(signal_realize().connect([this] { keep_off_task_bar(*this); }));
 
     cmdOK.set_label("OK");
     cmdInfo.set_label(components::caption_to_mnemonic("&More Info..."));
     cmdInfo.set_use_underline(true);
 
+    auto sunken = Gtk::CssProvider::create();
+    sunken->load_from_data(sunken_css);
     picAuthor.set_paintable(Gdk::Texture::create_from_resource(author_resource));
     for (auto* pic : {&picLogo, &picAuthor}) {
         pic->set_can_shrink(false);
         pic->add_css_class("tw-sunken");
+        pic->get_style_context()->add_provider(sunken, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
     for (auto* label : {&lblTitle, &lblVersion, &lblDesc}) {
         label->set_font("MS Sans Serif", 8.25, 700);
@@ -76,6 +128,7 @@ void AboutWindow::build_controls() {
     m_client_area.put(lblDesc, lblDesc_rect);
     set_child(m_client_area);
 
+    // Enter goes to OK unless a button has the focus, which then takes it itself.
     set_default_widget(cmdOK);
     cmdOK.grab_focus();
 
@@ -103,11 +156,14 @@ void AboutWindow::on_frmAbout_load() {
     lblDesc.set_caption(text);
     // The same picture object as the main window's logo; the box fits itself around it.
     const auto logo = m_main.logo_picture();
+    if (!logo) {
+        throw std::runtime_error("the main window's logo shows no picture");
+    }
     picLogo.set_paintable(logo);
-    m_client_area.set_rect(
-        picLogo, {picLogo_origin.left, picLogo_origin.top,
-                  static_cast<float>(logo->get_intrinsic_width()) * twips_per_pixel + picture_border,
-                  static_cast<float>(logo->get_intrinsic_height()) * twips_per_pixel + picture_border});
+    const float width = static_cast<float>(logo->get_intrinsic_width()) * twips_per_pixel;
+    const float height = static_cast<float>(logo->get_intrinsic_height()) * twips_per_pixel;
+    m_client_area.set_rect(picLogo, {picLogo_origin.left, picLogo_origin.top,
+                                     width + picture_border, height + picture_border});
 }
 
 void AboutWindow::on_cmdOK_click() {

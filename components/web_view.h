@@ -35,10 +35,11 @@ public:
     void go_forward();
     /// Loads the current page again.
     void refresh();
-    /// Stops loading.
+    /// Stops loading, also a navigation asked for that has not started yet.
     void stop();
 
-    /// True while a navigation or download of the page is under way.
+    /// True while a navigation or download of the page is under way, from the moment the
+    /// navigation is approved (before BeforeNavigate2 is raised) until its load ends.
     bool busy() const;
     /// The page's title, or its address while it has no title.
     std::string location_name() const;
@@ -46,6 +47,7 @@ public:
     std::string address() const;
 
     /// Raised before every navigation, from a command or from inside the page; it always goes on.
+    /// A navigation that Stop came before is refused instead, and not raised.
     sigc::signal<void()>& signal_before_navigate2() { return m_before_navigate2; }
     /// Raised when a load has ended, whether it finished, failed or was stopped.
     sigc::signal<void()>& signal_download_complete() { return m_download_complete; }

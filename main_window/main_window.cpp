@@ -137,6 +137,8 @@ void MainWindow::connect_handlers() {
 void MainWindow::install_shortcuts() {
     auto controller = Gtk::ShortcutController::create();
     controller->set_scope(Gtk::ShortcutScope::MANAGED);
+    // Before the page sees them: the page takes keys such as Alt+Left for itself.
+    controller->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     auto add = [&](const char* trigger, std::function<bool()> action) {
         controller->add_shortcut(Gtk::Shortcut::create(
             Gtk::ShortcutTrigger::parse_string(trigger),
@@ -267,12 +269,28 @@ void MainWindow::on_mnuHelp_click() {
     brwWebBrowser.navigate(strCurrentURL);
 }
 
+// GTK 4 cannot wait here until the window has closed; being modal, it keeps all input from
+// this window meanwhile, so returning at once looks the same to the user.
 void MainWindow::on_mnuAbout_click() {
-    m_about = std::make_unique<AboutWindow>(*this);
-    m_about->signal_hide().connect([this] {
-        // Destroyed once it has closed, so the next opening starts afresh.
-        Glib::signal_idle().connect_once([this] { m_about.reset(); });
-    });
+    if (m_about && !m_about->get_visible()) {
+        m_about.reset();  // closed already, only its destruction was still to come
+    }
+    if (!m_about) {
+        m_about = std::make_unique<AboutWindow>(*this);
+        // Destroyed once it has closed (not inside its own handlers), so the next opening
+        // starts afresh. Tracked, so no idle call outlives this window.
+        m_about->signal_hide().connect(sigc::track_object(
+            [this] {
+                Glib::signal_idle().connect_once(sigc::track_object(
+                    [this] {
+                        if (m_about && !m_about->get_visible()) {
+                            m_about.reset();
+                        }
+                    },
+                    *this));
+            },
+            *this));
+    }
     m_about->present();
 }
 

@@ -131,10 +131,21 @@ unsigned Rendering::rgb(int x, int y) const {
 
 Rendering render(Gtk::Widget& widget) {
     GtkWidget* w = widget.gobj();
+    GdkPaintable* paintable = gtk_widget_paintable_new(w);
+    // A widget paintable shows the widget's last paint: wait for a fresh one.
+    bool painted = false;
+    const gulong handler = g_signal_connect_swapped(
+        paintable, "invalidate-contents", G_CALLBACK(+[](bool* p) { *p = true; }), &painted);
+    gtk_widget_queue_draw(w);
+    const bool fresh = spin_until([&] { return painted; });
+    g_signal_handler_disconnect(paintable, handler);
+    if (!fresh) {
+        g_object_unref(paintable);
+        throw std::runtime_error("the widget was not painted");
+    }
     Rendering out;
     out.width = gtk_widget_get_width(w);
     out.height = gtk_widget_get_height(w);
-    GdkPaintable* paintable = gtk_widget_paintable_new(w);
     GtkSnapshot* snapshot = gtk_snapshot_new();
     gdk_paintable_snapshot(paintable, snapshot, out.width, out.height);
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);

@@ -37,6 +37,8 @@ struct MainWindowTestAccess {
     AboutWindow* about() { return w.m_about.get(); }
 
     bool timer_enabled() const { return w.timTimer.connected(); }
+    /// Runs the timer's tick handler once, now, as if the timer had fired at this moment.
+    void tick() { w.on_timTimer_timer(); }
     LogoTops logo_tops() const { return w.logo_tops(); }
     std::string title() const { return w.get_title(); }
 
