@@ -42,6 +42,8 @@ RenderingPath choose_rendering_path(const Glib::RefPtr<Gdk::Display>& display) {
         // processes when they start.
         g_setenv("GSK_RENDERER", "cairo", TRUE);
         g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", TRUE);
+        // Compositing on the CPU costs the page engine memory and buys nothing here.
+        g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", TRUE);
     }
     return g_path;
 }

@@ -298,7 +298,10 @@ bool MainWindow::on_timTimer_timer() {
     try {
         const TickResult r = indicator_tick(brwWebBrowser.busy(), logo_tops());
         if (r.title == TitleSource::reading_page) {
-            set_title(reading_page_title);
+            // Rewriting an unchanged title would cost a window-manager repaint on every tick.
+            if (get_title() != reading_page_title) {
+                set_title(reading_page_title);
+            }
             set_logo_tops(r.tops);
         } else {
             set_logo_tops(r.tops);
