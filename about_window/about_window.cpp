@@ -77,10 +77,20 @@ void keep_off_task_bar(Gtk::Window& window) {
 
 AboutWindow::AboutWindow(MainWindow& main) : m_main(main) {
     build_controls();
-    on_frmAbout_load();
+    try {
+        on_frmAbout_load();
+    } catch (...) {
+        // No destructor runs when a constructor throws, yet the controls still go first.
+        release_controls();
+        throw;
+    }
 }
 
 AboutWindow::~AboutWindow() {
+    release_controls();
+}
+
+void AboutWindow::release_controls() {
     for (auto& c : m_connections) {
         c.disconnect();
     }

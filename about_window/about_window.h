@@ -31,6 +31,8 @@ private:
     void on_frmAbout_load();
     void on_cmdOK_click();
     void on_cmdInfo_click();
+    // Disconnects the handlers and unparents the controls before they are destroyed.
+    void release_controls();
 
     MainWindow& m_main;
     std::vector<sigc::connection> m_connections;

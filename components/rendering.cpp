@@ -32,6 +32,10 @@ RenderingPath choose_rendering_path(const Glib::RefPtr<Gdk::Display>& display) {
         return g_path;
     }
     g_chosen = true;
+    // The program writes no files, yet the OpenGL driver would keep a shader cache in the
+    // user's cache directory, for the probe below, GTK and the page engine's processes alike.
+    // Mesa's switch, unless the user set it.
+    g_setenv("MESA_SHADER_CACHE_DISABLE", "true", FALSE);
     if (g_getenv("GSK_RENDERER")) {
         return g_path;
     }

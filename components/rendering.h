@@ -16,7 +16,8 @@ enum class RenderingPath {
 /// Asks the display's OpenGL driver what it is and picks the path once for the process:
 /// - a software OpenGL renderer (llvmpipe and the like) or none at all: software;
 /// - otherwise the GPU path, left as GTK and WebKit set it up;
-/// - a renderer the user chose for GTK (GSK_RENDERER) is kept as it is.
+/// - a renderer the user chose for GTK (GSK_RENDERER) is kept as it is;
+/// - whatever the path, the OpenGL driver keeps no shader cache on disk (Mesa's switch).
 /// Call before the first window is realized and the first web view is made.
 RenderingPath choose_rendering_path(const Glib::RefPtr<Gdk::Display>& display);
 

@@ -2,7 +2,10 @@
 
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tradewick::components {
 
@@ -13,6 +16,28 @@ struct GObjectDeleter {
 };
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
+
+std::string termination_reason(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "The page engine crashed.";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "The page engine used more memory than it may.";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return "The page engine was ended on purpose.";
+    }
+    return "The page engine ended.";
+}
+
+// Loads that end this way were stopped or handed elsewhere (a download, media) and are no
+// failure the user needs to be told of.
+bool is_cancellation(const GError* error) {
+    return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+           g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
+           g_error_matches(error, WEBKIT_POLICY_ERROR,
+                           WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+           g_error_matches(error, WEBKIT_MEDIA_ERROR, WEBKIT_MEDIA_ERROR_WILL_HANDLE_LOAD);
+}
 
 }  // namespace
 
@@ -37,6 +62,171 @@ struct WebView::Impl {
     // before the decision refuses the navigation when it comes up, and one before the start is
     // given as the load starts.
     bool stop_requested = false;
+
+    // A failed page is replaced by one of ours (error_page.h), loaded as alternate HTML so the
+    // address stays the failed one and a reload retries it. Our page's own load is not
+    // checked again, so it cannot turn into a loop.
+    std::optional<PageFailure> failure_shown;
+    bool error_page_starting = false;  // asked for, its load not started yet
+    // The engine waits for ever on a portal that takes the connection and never answers.
+    guint answer_timeout = 0;
+    std::chrono::milliseconds answer_limit{30000};
+    // The answer to the page's own request in the load under way: an error status may come
+    // with no page of its own, which leaves a blank view.
+    unsigned load_serial = 0;
+    guint response_status = 0;
+    std::string response_mime;
+    GObjectPtr<GCancellable> body_check;
+    // A page can keep the engine too busy to take any command (a visible page of 50 MB is laid
+    // out for minutes): a command it is found not to answer ends it. Then a Stop shows that
+    // the page stopped working, and a move to an address goes there in a new engine.
+    enum class Waiting { nothing, stop, address, other };
+    Waiting waiting = Waiting::nothing;  // a command the engine has not answered yet
+    std::string waiting_address;
+    enum class Ending { none, quietly, not_answering };
+    Ending ending = Ending::none;  // why we are ending the engine ourselves
+
+    // Before each command goes to the engine; true when it ended the engine to carry out a
+    // Stop, which is then done.
+    bool command_given(Waiting what, std::string address = {}) {
+        if (webkit_web_view_get_is_web_process_responsive(view.get())) {
+            waiting = what;
+            waiting_address = std::move(address);
+            return false;
+        }
+        // Known not to answer: it is ended first and the command goes to a new engine.
+        waiting = what == Waiting::stop ? Waiting::stop : Waiting::nothing;
+        ending = what == Waiting::stop ? Ending::not_answering : Ending::quietly;
+        webkit_web_view_terminate_web_process(view.get());
+        return what == Waiting::stop;
+    }
+
+    static void on_responsive_changed(GObject*, GParamSpec*, gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        if (webkit_web_view_get_is_web_process_responsive(self->view.get()) ||
+            self->waiting == Waiting::nothing) {
+            return;
+        }
+        self->ending = Ending::not_answering;
+        webkit_web_view_terminate_web_process(self->view.get());
+    }
+
+    struct BodyCheck {
+        Impl* impl;
+        GObjectPtr<GCancellable> cancellable;  // cancelled once impl is gone or has moved on
+        unsigned serial;
+    };
+
+    void show_failure(PageFailure failure) {
+        cancel_body_check();
+        stop_answer_timer();
+        const std::string html = error_page_html(failure);
+        const std::string address = failure.address.empty() ? "about:blank" : failure.address;
+        failure_shown = std::move(failure);
+        error_page_starting = true;
+        webkit_web_view_load_alternate_html(view.get(), html.c_str(), address.c_str(), nullptr);
+    }
+
+    void stop_answer_timer() {
+        if (answer_timeout != 0) {
+            g_source_remove(answer_timeout);
+            answer_timeout = 0;
+        }
+    }
+
+    void cancel_body_check() {
+        if (body_check) {
+            g_cancellable_cancel(body_check.get());
+            body_check.reset();
+        }
+    }
+
+    static gboolean on_answer_timeout(gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        self->answer_timeout = 0;
+        const char* uri = webkit_web_view_get_uri(self->view.get());
+        const auto seconds = std::chrono::duration<double>(self->answer_limit).count();
+        char limit[32];
+        g_snprintf(limit, sizeof limit, "%g", seconds);
+        self->show_failure({LoadProblem::no_answer, uri ? uri : "",
+                            std::string("No answer came within ") + limit + " seconds."});
+        return G_SOURCE_REMOVE;
+    }
+
+    // Follows the page's loads for the failures above: a new load forgets the old failure
+    // and is given its time to answer; ours is not.
+    void follow_load(WebKitLoadEvent event) {
+        waiting = Waiting::nothing;  // the engine answers
+        if (event == WEBKIT_LOAD_STARTED) {
+            ++load_serial;
+            cancel_body_check();
+            response_status = 0;
+            response_mime.clear();
+            stop_answer_timer();
+            if (error_page_starting) {
+                error_page_starting = false;
+            } else {
+                failure_shown.reset();
+                answer_timeout = g_timeout_add(static_cast<guint>(answer_limit.count()),
+                                               &Impl::on_answer_timeout, this);
+            }
+        } else if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
+            stop_answer_timer();
+        }
+    }
+
+    void note_response(WebKitResponsePolicyDecision* decision) {
+        stop_answer_timer();
+        WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+        response_status = webkit_uri_response_get_status_code(response);
+        const char* mime = webkit_uri_response_get_mime_type(response);
+        response_mime = mime ? mime : "";
+    }
+
+    // An error answer is shown as it came only when it is a page (keeps_server_error_page);
+    // whether it is one is known once its body has been read.
+    void check_error_answer() {
+        if (response_status < 400 || failure_shown) {
+            return;
+        }
+        WebKitWebResource* resource = webkit_web_view_get_main_resource(view.get());
+        if (!resource) {
+            return;
+        }
+        body_check.reset(g_cancellable_new());
+        auto* check = new BodyCheck{
+            this, GObjectPtr<GCancellable>(G_CANCELLABLE(g_object_ref(body_check.get()))),
+            load_serial};
+        webkit_web_resource_get_data(resource, body_check.get(), &Impl::on_body_read, check);
+    }
+
+    static void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<BodyCheck> check(static_cast<BodyCheck*>(data));
+        gsize length = 0;
+        GError* error = nullptr;
+        guchar* bytes = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result,
+                                                            &length, &error);
+        // The engine hands an empty body over as one NUL.
+        if (!bytes || (length == 1 && bytes[0] == 0)) {
+            length = 0;
+        }
+        const std::string body(reinterpret_cast<const char*>(bytes), length);
+        g_free(bytes);
+        g_clear_error(&error);  // no body to read is an empty body
+        if (g_cancellable_is_cancelled(check->cancellable.get())) {
+            return;  // the view is gone or has moved on: impl must not be touched
+        }
+        Impl* self = check->impl;
+        self->body_check.reset();
+        if (self->load_serial != check->serial || self->loading() || self->navigation_pending) {
+            return;
+        }
+        if (!keeps_server_error_page(self->response_mime, body)) {
+            const char* uri = webkit_web_view_get_uri(self->view.get());
+            self->show_failure(http_failure(uri ? uri : "", static_cast<int>(self->response_status),
+                                            self->response_mime, body.size()));
+        }
+    }
 
     bool loading() const { return webkit_web_view_is_loading(view.get()); }
 
@@ -101,11 +291,21 @@ struct WebView::Impl {
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data) {
         auto* self = static_cast<Impl*>(data);
+        self->waiting = Waiting::nothing;  // the engine answers
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE && is_page_download(decision)) {
+            webkit_policy_decision_download(decision);  // the load ends; the download goes on
+            return TRUE;
+        }
+        if (self->hand_on_external(decision, type)) {
+            return TRUE;
+        }
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
             // A frame's navigation has its answer; the page's own ends with its load events.
             if (!webkit_response_policy_decision_is_main_frame_main_resource(
                     WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
                 self->pending_over();
+            } else {
+                self->note_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
             }
             return FALSE;  // responses keep the engine's own handling
         }
@@ -130,15 +330,78 @@ struct WebView::Impl {
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         auto* self = static_cast<Impl*>(data);
         self->pending_over();
+        self->follow_load(event);
         if (event == WEBKIT_LOAD_FINISHED) {
             self->stop_requested = false;
             self->owner->m_download_complete.emit();
+            self->check_error_answer();
         }
     }
 
-    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer data) {
-        static_cast<Impl*>(data)->pending_over();
-        return FALSE;  // the engine shows its error page as usual
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, char* uri, GError* error,
+                                   gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        const bool stopped = self->stop_requested;
+        self->pending_over();
+        self->stop_answer_timer();
+        self->waiting = Impl::Waiting::nothing;
+        if (is_cancellation(error)) {
+            return TRUE;  // stopped or replaced: the page shown stays, no error page
+        }
+        // A failure of our own page, or of a load the user stopped, shows nothing more.
+        if (!self->error_page_starting && !stopped) {
+            PageFailure failure{
+                problem_for_error(error->domain, error->code, event == WEBKIT_LOAD_COMMITTED),
+                uri ? uri : "", error->message ? error->message : ""};
+            if (g_error_matches(error, WEBKIT_NETWORK_ERROR,
+                                WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST)) {
+                failure.problem = LoadProblem::file_unreadable;
+            }
+            self->show_failure(std::move(failure));
+        }
+        return TRUE;  // ours instead of the engine's bare page
+    }
+
+    // Refused outright: no exception is added and the page offers no way past.
+    static gboolean on_load_failed_with_tls_errors(WebKitWebView*, char* uri, GTlsCertificate*,
+                                                   GTlsCertificateFlags errors, gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        self->pending_over();
+        self->stop_answer_timer();
+        self->show_failure({LoadProblem::untrusted, uri ? uri : "", certificate_problems(errors)});
+        return TRUE;
+    }
+
+    // The load under way ends with the process, without a load event: nothing is pending any
+    // more. The page is never reloaded by itself; if our page about it ends as well, the view
+    // stays empty instead of trying again and again.
+    static void on_web_process_terminated(WebKitWebView* view,
+                                          WebKitWebProcessTerminationReason reason, gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        const Ending ending = std::exchange(self->ending, Ending::none);
+        const Waiting waiting = std::exchange(self->waiting, Waiting::nothing);
+        const std::string waiting_address = std::move(self->waiting_address);
+        if (ending == Ending::quietly) {
+            return;  // the command that ended it goes on to a new engine
+        }
+        self->end_pending();
+        self->stop_requested = false;
+        self->stop_answer_timer();
+        self->cancel_body_check();
+        if (ending == Ending::not_answering && waiting == Waiting::address) {
+            webkit_web_view_load_uri(view, waiting_address.c_str());
+            return;
+        }
+        if (self->failure_shown && self->failure_shown->problem == LoadProblem::engine_ended) {
+            return;
+        }
+        const char* uri = webkit_web_view_get_uri(view);
+        std::string address =
+            self->failure_shown ? self->failure_shown->address : std::string(uri ? uri : "");
+        self->show_failure({LoadProblem::engine_ended, std::move(address),
+                            ending == Ending::not_answering
+                                ? "The page engine stopped answering, so it was ended."
+                                : termination_reason(reason)});
     }
 
     // A same-document move (a fragment, the page's own history) changes the address alone.
@@ -159,29 +422,224 @@ struct WebView::Impl {
 
     // Every navigation asked for anew overrides an earlier Stop.
     void before_request() { stop_requested = false; }
+
+    // Windows the page opens, links for other programs, downloads, find and print.
+
+    // What every view of one session shares: the view that made the session, while it lives.
+    struct SessionShare {
+        WebView* root = nullptr;
+    };
+    std::shared_ptr<SessionShare> share;
+    std::function<WebView*()> popup_factory;
+
+    static constexpr const char* owner_key = "tradewick-web-view";
+    static constexpr auto find_options = static_cast<WebKitFindOptions>(
+        WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND);
+    static constexpr guint find_limit = 1000;
+
+    // The WebView around a WebKitWebView of ours, while it has one.
+    static WebView* owner_of(WebKitWebView* view) {
+        return view ? static_cast<WebView*>(g_object_get_data(G_OBJECT(view), owner_key)) : nullptr;
+    }
+
+    WebKitFindController* find_controller() const {
+        return webkit_web_view_get_find_controller(view.get());
+    }
+
+    void connect_shopper_signals() {
+        g_object_set_data(G_OBJECT(view.get()), owner_key, owner);
+        g_signal_connect(view.get(), "create", G_CALLBACK(on_create), this);
+        g_signal_connect(view.get(), "ready-to-show", G_CALLBACK(on_ready_to_show), this);
+        g_signal_connect(view.get(), "close", G_CALLBACK(on_close), this);
+        g_signal_connect(view.get(), "print", G_CALLBACK(on_print), this);
+        g_signal_connect(view.get(), "context-menu", G_CALLBACK(on_context_menu), this);
+        g_signal_connect(find_controller(), "counted-matches", G_CALLBACK(on_counted_matches),
+                         this);
+        g_signal_connect(find_controller(), "failed-to-find-text", G_CALLBACK(on_failed_to_find),
+                         this);
+        if (session) {
+            g_signal_connect(session.get(), "download-started", G_CALLBACK(on_download_started),
+                             this);
+        }
+    }
+
+    void disconnect_shopper_signals() {
+        g_object_set_data(G_OBJECT(view.get()), owner_key, nullptr);
+        g_signal_handlers_disconnect_by_data(find_controller(), this);
+        if (session) {
+            g_signal_handlers_disconnect_by_data(session.get(), this);
+        }
+        if (share && share->root == owner) {
+            share->root = nullptr;
+        }
+    }
+
+    // Addresses of other programs' schemes never load here; a click hands them on.
+    bool hand_on_external(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+            type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            return false;
+        }
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (!uri || view_shows_address(uri)) {
+            return false;
+        }
+        const std::string address(uri);
+        const bool asked_by_user = webkit_navigation_action_is_user_gesture(action);
+        webkit_policy_decision_ignore(decision);
+        if (asked_by_user) {
+            owner->m_external_link.emit(address);
+        }
+        return true;
+    }
+
+    // The page's own answer is saved rather than shown (see response_is_download).
+    static bool is_page_download(WebKitPolicyDecision* decision) {
+        auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) {
+            return false;
+        }
+        const char* mime = webkit_uri_response_get_mime_type(
+            webkit_response_policy_decision_get_response(response_decision));
+        return response_is_download(
+            mime ? mime : "",
+            webkit_response_policy_decision_is_mime_type_supported(response_decision));
+    }
+
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        WebView* popup = self->popup_factory ? self->popup_factory() : nullptr;
+        return popup ? GTK_WIDGET(popup->m_impl->view.get()) : nullptr;
+    }
+
+    static void on_ready_to_show(WebKitWebView*, gpointer data) {
+        static_cast<Impl*>(data)->owner->m_ready_to_show.emit();
+    }
+
+    static void on_close(WebKitWebView*, gpointer data) {
+        static_cast<Impl*>(data)->owner->m_close_requested.emit();
+    }
+
+    // The engine's own print dialog follows.
+    static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
+        static_cast<Impl*>(data)->owner->m_print_requested.emit();
+        return FALSE;
+    }
+
+    static MenuEntryKind menu_entry_kind(WebKitContextMenuAction action) {
+        switch (action) {
+            case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
+                return MenuEntryKind::inspect;
+            case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+            case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+            case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+            case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+            case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+                return MenuEntryKind::opens_window;
+            case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+            case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+            case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+            case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
+                return MenuEntryKind::downloads;
+            default:
+                return MenuEntryKind::other;
+        }
+    }
+
+    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*,
+                                    gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        const bool can_open_windows = static_cast<bool>(self->popup_factory);
+        const bool downloads_handled =
+            self->share && self->share->root && !self->share->root->m_download_started.empty();
+        std::vector<WebKitContextMenuItem*> dropped;
+        bool last_was_separator = true;  // none at the top
+        for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+            auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+            if (webkit_context_menu_item_is_separator(item)) {
+                if (last_was_separator) {
+                    dropped.push_back(item);
+                }
+                last_was_separator = true;
+            } else if (!keeps_menu_entry(
+                           menu_entry_kind(webkit_context_menu_item_get_stock_action(item)),
+                           can_open_windows, downloads_handled)) {
+                dropped.push_back(item);
+            } else {
+                last_was_separator = false;
+            }
+        }
+        for (auto* item : dropped) {
+            webkit_context_menu_remove(menu, item);
+        }
+        // Nor one at the bottom.
+        while (GList* last = g_list_last(webkit_context_menu_get_items(menu))) {
+            auto* item = WEBKIT_CONTEXT_MENU_ITEM(last->data);
+            if (!webkit_context_menu_item_is_separator(item)) {
+                break;
+            }
+            webkit_context_menu_remove(menu, item);
+        }
+        return webkit_context_menu_get_n_items(menu) == 0;  // nothing left: no menu
+    }
+
+    static void on_counted_matches(WebKitFindController*, guint count, gpointer data) {
+        static_cast<Impl*>(data)->owner->m_matches_counted.emit(count);
+    }
+
+    static void on_failed_to_find(WebKitFindController*, gpointer data) {
+        static_cast<Impl*>(data)->owner->m_matches_counted.emit(0);
+    }
+
+    static void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer data);
 };
 
-WebView::WebView() : m_impl(std::make_unique<Impl>()) {
+WebView::WebView() : WebView(nullptr) {}
+
+WebView::WebView(WebView& opener) : WebView(&opener) {}
+
+WebView::WebView(WebView* opener) : m_impl(std::make_unique<Impl>()) {
     m_impl->owner = this;
-    m_impl->session.reset(webkit_network_session_new_ephemeral());
-    auto* view = static_cast<WebKitWebView*>(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", m_impl->session.get(), nullptr));
+    WebKitWebView* view = nullptr;
+    if (opener) {
+        // The related view brings the opener's session and page process along.
+        m_impl->share = opener->m_impl->share;
+        view = static_cast<WebKitWebView*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
+                                                        opener->m_impl->view.get(), nullptr));
+    } else {
+        m_impl->share = std::make_shared<Impl::SessionShare>(Impl::SessionShare{this});
+        m_impl->session.reset(webkit_network_session_new_ephemeral());
+        view = static_cast<WebKitWebView*>(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", m_impl->session.get(), nullptr));
+    }
     m_impl->view.reset(static_cast<WebKitWebView*>(g_object_ref_sink(view)));
     m_impl->widget = Glib::wrap(GTK_WIDGET(view));
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), m_impl.get());
     g_signal_connect(view, "load-changed", G_CALLBACK(Impl::on_load_changed), m_impl.get());
     g_signal_connect(view, "load-failed", G_CALLBACK(Impl::on_load_failed), m_impl.get());
+    g_signal_connect(view, "load-failed-with-tls-errors",
+                     G_CALLBACK(Impl::on_load_failed_with_tls_errors), m_impl.get());
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(Impl::on_web_process_terminated),
+                     m_impl.get());
     g_signal_connect(view, "notify::uri", G_CALLBACK(Impl::on_uri_changed), m_impl.get());
     g_signal_connect(view, "notify::is-loading", G_CALLBACK(Impl::on_loading_changed),
                      m_impl.get());
     g_signal_connect(view, "notify::title", G_CALLBACK(Impl::on_title_changed), m_impl.get());
+    g_signal_connect(view, "notify::is-web-process-responsive",
+                     G_CALLBACK(Impl::on_responsive_changed), m_impl.get());
+    m_impl->connect_shopper_signals();
 }
 
 WebView::~WebView() {
     // The view may outlive us inside its parent for a moment; it must not call back into us.
     g_signal_handlers_disconnect_by_data(m_impl->view.get(), m_impl.get());
+    m_impl->disconnect_shopper_signals();
     m_impl->end_pending();
+    m_impl->stop_answer_timer();
+    m_impl->cancel_body_check();
     webkit_web_view_stop_loading(m_impl->view.get());
 }
 
@@ -191,6 +649,7 @@ Gtk::Widget& WebView::widget() {
 
 void WebView::navigate(const std::string& address) {
     m_impl->before_request();
+    m_impl->command_given(Impl::Waiting::address, address);
     webkit_web_view_load_uri(m_impl->view.get(), address.c_str());
 }
 
@@ -199,6 +658,7 @@ void WebView::go_back() {
         throw NavigationError("There is no earlier page to go back to.");
     }
     m_impl->before_request();
+    m_impl->command_given(Impl::Waiting::other);
     webkit_web_view_go_back(m_impl->view.get());
 }
 
@@ -207,16 +667,21 @@ void WebView::go_forward() {
         throw NavigationError("There is no later page to go forward to.");
     }
     m_impl->before_request();
+    m_impl->command_given(Impl::Waiting::other);
     webkit_web_view_go_forward(m_impl->view.get());
 }
 
 void WebView::refresh() {
     m_impl->before_request();
+    m_impl->command_given(Impl::Waiting::other);
     webkit_web_view_reload(m_impl->view.get());
 }
 
 void WebView::stop() {
     if (busy()) {
+        if (m_impl->command_given(Impl::Waiting::stop)) {
+            return;  // the engine did not answer and was ended
+        }
         m_impl->stop_requested = true;
         if (m_impl->navigation_pending) {
             return;  // given as the load starts (see stop_requested)
@@ -240,6 +705,171 @@ std::string WebView::location_name() const {
 std::string WebView::address() const {
     const char* uri = webkit_web_view_get_uri(m_impl->view.get());
     return uri ? uri : "";
+}
+
+std::optional<PageFailure> WebView::failure_shown() const {
+    return m_impl->failure_shown;
+}
+
+void WebView::set_answer_limit(std::chrono::milliseconds limit) {
+    m_impl->answer_limit = limit;
+}
+
+void WebView::terminate_page_engine() {
+    webkit_web_view_terminate_web_process(m_impl->view.get());
+}
+
+// Downloads.
+
+struct Download::Impl {
+    Download* owner = nullptr;
+    GObjectPtr<WebKitDownload> download;
+    std::string suggested;
+    std::string destination;
+    bool ended = false;
+    DownloadEnd end = DownloadEnd::saved;
+    std::string reason;
+
+    explicit Impl(WebKitDownload* d) : download(WEBKIT_DOWNLOAD(g_object_ref(d))) {}
+
+    void connect() {
+        g_signal_connect(download.get(), "decide-destination", G_CALLBACK(on_decide_destination),
+                         this);
+        g_signal_connect(download.get(), "failed", G_CALLBACK(on_failed), this);
+        g_signal_connect(download.get(), "finished", G_CALLBACK(on_finished), this);
+    }
+
+    // Handled later: the download waits, writing nothing, until a destination is set.
+    static gboolean on_decide_destination(WebKitDownload*, gchar* suggested_filename,
+                                          gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        self->suggested = suggested_filename ? suggested_filename : "";
+        self->owner->m_destination_needed.emit(self->suggested);
+        return TRUE;
+    }
+
+    static void on_failed(WebKitDownload*, GError* error, gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR,
+                            WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+            self->end = DownloadEnd::cancelled;
+        } else {
+            self->end = DownloadEnd::failed;
+            self->reason = error ? error->message : "";
+        }
+    }
+
+    static void on_finished(WebKitDownload*, gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        if (self->ended) {
+            return;
+        }
+        self->ended = true;
+        self->owner->m_ended.emit(self->end, self->reason);
+    }
+};
+
+Download::Download(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {
+    m_impl->owner = this;
+    m_impl->connect();
+}
+
+Download::~Download() {
+    g_signal_handlers_disconnect_by_data(m_impl->download.get(), m_impl.get());
+    if (!m_impl->ended) {
+        webkit_download_cancel(m_impl->download.get());
+    }
+}
+
+std::string Download::uri() const {
+    WebKitURIRequest* request = webkit_download_get_request(m_impl->download.get());
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    return uri ? uri : "";
+}
+
+WebView* Download::view() const {
+    return WebView::Impl::owner_of(webkit_download_get_web_view(m_impl->download.get()));
+}
+
+std::string Download::suggested_name() const {
+    return m_impl->suggested;
+}
+
+std::string Download::destination() const {
+    return m_impl->destination;
+}
+
+void Download::save_to(const std::string& file_name) {
+    if (m_impl->ended || !m_impl->destination.empty()) {
+        return;
+    }
+    m_impl->destination = file_name;
+    webkit_download_set_allow_overwrite(m_impl->download.get(), TRUE);
+    webkit_download_set_destination(m_impl->download.get(), file_name.c_str());
+}
+
+void Download::cancel() {
+    if (!m_impl->ended) {
+        webkit_download_cancel(m_impl->download.get());
+    }
+}
+
+// A download no one takes is cancelled as its last reference goes.
+void WebView::Impl::on_download_started(WebKitNetworkSession*, WebKitDownload* download,
+                                        gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    auto wrapped = std::make_shared<Download>(std::make_unique<Download::Impl>(download));
+    self->owner->m_download_started.emit(wrapped);
+}
+
+// Popups, zoom, find and print.
+
+void WebView::set_popup_factory(std::function<WebView*()> factory) {
+    m_impl->popup_factory = std::move(factory);
+}
+
+std::pair<int, int> WebView::requested_window_size() const {
+    GdkRectangle geometry{0, 0, 0, 0};
+    webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(m_impl->view.get()),
+                                          &geometry);
+    return {std::max(0, geometry.width), std::max(0, geometry.height)};
+}
+
+bool WebView::has_shown_a_page() const {
+    return webkit_back_forward_list_get_current_item(
+               webkit_web_view_get_back_forward_list(m_impl->view.get())) != nullptr;
+}
+
+double WebView::zoom_level() const {
+    return webkit_web_view_get_zoom_level(m_impl->view.get());
+}
+
+void WebView::set_zoom_level(double level) {
+    webkit_web_view_set_zoom_level(m_impl->view.get(), level);
+}
+
+void WebView::find(const std::string& text) {
+    webkit_find_controller_count_matches(m_impl->find_controller(), text.c_str(),
+                                         Impl::find_options, Impl::find_limit);
+    webkit_find_controller_search(m_impl->find_controller(), text.c_str(), Impl::find_options,
+                                  Impl::find_limit);
+}
+
+void WebView::find_next() {
+    webkit_find_controller_search_next(m_impl->find_controller());
+}
+
+void WebView::find_previous() {
+    webkit_find_controller_search_previous(m_impl->find_controller());
+}
+
+void WebView::find_finish() {
+    webkit_find_controller_search_finish(m_impl->find_controller());
+}
+
+void WebView::print(Gtk::Window& parent) {
+    GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(m_impl->view.get()));
+    webkit_print_operation_run_dialog(operation.get(), parent.gobj());
 }
 
 }  // namespace tradewick::components

@@ -2,11 +2,19 @@
 #pragma once
 
 #include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 #include <sigc++/signal.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "components/error_page.h"
+#include "components/web_rules.h"
 
 namespace tradewick::components {
 
@@ -16,10 +24,57 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class WebView;
+
+/// A file the page's session is fetching. Nothing is written until save_to() names a file;
+/// destroying it before it has ended cancels it.
+class Download {
+public:
+    /// Cancels the download if it has not ended; nothing is called back.
+    ~Download();
+    Download(const Download&) = delete;
+    Download& operator=(const Download&) = delete;
+
+    /// The address of the file.
+    std::string uri() const;
+    /// The view the download started from; null when there was none or it has gone.
+    WebView* view() const;
+    /// The file name the server suggested (empty until destination_needed).
+    std::string suggested_name() const;
+    /// The file it is written to; empty until save_to().
+    std::string destination() const;
+
+    /// Writes the file to `file_name` (absolute; an existing file there is replaced: the user
+    /// chose it). Once, in answer to destination_needed.
+    void save_to(const std::string& file_name);
+    /// Stops the download; nothing more is written and ended says cancelled.
+    void cancel();
+
+    /// Raised once the server has answered, with the name it suggests; answer with save_to()
+    /// or cancel(), now or later. Until then nothing is written anywhere.
+    sigc::signal<void(const std::string&)>& signal_destination_needed() {
+        return m_destination_needed;
+    }
+    /// Raised once when the download has ended, with why it failed when it did.
+    sigc::signal<void(DownloadEnd, const std::string&)>& signal_ended() { return m_ended; }
+
+    struct Impl;
+    /// Made by the view for each download; not for other use.
+    explicit Download(std::unique_ptr<Impl> impl);
+
+private:
+    std::unique_ptr<Impl> m_impl;
+    sigc::signal<void(const std::string&)> m_destination_needed;
+    sigc::signal<void(DownloadEnd, const std::string&)> m_ended;
+};
+
 /// The embedded web view. It uses an ephemeral session, so browsing leaves nothing on disk.
 class WebView {
 public:
     WebView();
+    /// A view for a window a page in `opener` asked for: it shares the opener's session and
+    /// page process, so the two pages can reach each other (window.opener).
+    explicit WebView(WebView& opener);
     ~WebView();
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
@@ -46,6 +101,17 @@ public:
     /// The address of the page shown.
     std::string address() const;
 
+    /// The failure whose page of ours the view shows in place of a page, if it shows one.
+    /// A failed load, an error answer with no page of its own, a refused certificate or the
+    /// end of the page engine each show one; a stopped or replaced load shows none.
+    std::optional<PageFailure> failure_shown() const;
+    /// How long a page may take to begin its answer before the view gives up on it and
+    /// says the portal did not answer; 30 seconds unless set.
+    void set_answer_limit(std::chrono::milliseconds limit);
+    /// Ends the page engine's process at once, as if it had crashed (tests use it). The view
+    /// then shows that the page stopped working, with a Reload; it never reloads by itself.
+    void terminate_page_engine();
+
     /// Raised before every navigation, from a command or from inside the page; it always goes on.
     /// A navigation that Stop came before is refused instead, and not raised.
     sigc::signal<void()>& signal_before_navigate2() { return m_before_navigate2; }
@@ -54,13 +120,71 @@ public:
     /// Raised when the page's title changes.
     sigc::signal<void()>& signal_title_changed() { return m_title_changed; }
 
+    /// Decides what a page's request for a new window (target=_blank, window.open) gets: a view
+    /// made with WebView(*this) and kept by the caller, or null to refuse it. Without a factory
+    /// pages cannot open windows.
+    void set_popup_factory(std::function<WebView*()> factory);
+    /// Raised when a view made for a page's new window should be shown.
+    sigc::signal<void()>& signal_ready_to_show() { return m_ready_to_show; }
+    /// Raised when the page closes its window (window.close()).
+    sigc::signal<void()>& signal_close_requested() { return m_close_requested; }
+    /// The size the page asked its new window to have (window.open's width and height), in
+    /// pixels; 0 where it asked for none.
+    std::pair<int, int> requested_window_size() const;
+    /// True once a page has been shown in the view; a window opened for a download never
+    /// shows one.
+    bool has_shown_a_page() const;
+
+    /// Raised instead of a navigation to an address the view does not show (mailto:, tel: and
+    /// other schemes of other programs), when the user asked for it; the view stays as it is.
+    /// A page cannot start other programs by itself: without a user's click it is just refused.
+    sigc::signal<void(const std::string&)>& signal_external_link() { return m_external_link; }
+
+    /// Raised when a download starts in this view's session: a response the view cannot show
+    /// (or a PDF, or an attachment) in this view or in any view made from it. Raised by the
+    /// view that made the session only. A download no one keeps is cancelled.
+    sigc::signal<void(std::shared_ptr<Download>)>& signal_download_started() {
+        return m_download_started;
+    }
+
+    /// The zoom of the page, 1 = as designed.
+    double zoom_level() const;
+    /// Zooms the page, text and pictures alike.
+    void set_zoom_level(double level);
+
+    /// Marks every match of `text` in the page (case-insensitively) and selects the first;
+    /// matches_counted follows.
+    void find(const std::string& text);
+    /// Selects the next match of the text given to find(), round from the end.
+    void find_next();
+    /// Selects the match before, round from the start.
+    void find_previous();
+    /// Takes the marks of a find off the page.
+    void find_finish();
+    /// Raised with the number of matches after find(); 0 when the page has none.
+    sigc::signal<void(unsigned)>& signal_matches_counted() { return m_matches_counted; }
+
+    /// Opens the print dialog for the page over `parent`; returns when the dialog has closed.
+    void print(Gtk::Window& parent);
+    /// Raised when the page asks to be printed (window.print()), just before the print dialog
+    /// opens over the view's window.
+    sigc::signal<void()>& signal_print_requested() { return m_print_requested; }
+
     struct Impl;
 
 private:
+    explicit WebView(WebView* opener);
+
     std::unique_ptr<Impl> m_impl;
     sigc::signal<void()> m_before_navigate2;
     sigc::signal<void()> m_download_complete;
     sigc::signal<void()> m_title_changed;
+    sigc::signal<void()> m_ready_to_show;
+    sigc::signal<void()> m_close_requested;
+    sigc::signal<void(const std::string&)> m_external_link;
+    sigc::signal<void(std::shared_ptr<Download>)> m_download_started;
+    sigc::signal<void(unsigned)> m_matches_counted;
+    sigc::signal<void()> m_print_requested;
 };
 
 }  // namespace tradewick::components

@@ -15,11 +15,28 @@ struct GFreeDeleter {
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 
 std::string lower_case(std::string_view text) {
-    // The entry comes from our own decoder and is valid UTF-8; make sure all the same, since
-    // g_utf8_strdown assumes it.
-    GCharPtr valid{g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()))};
-    GCharPtr lower{g_utf8_strdown(valid.get(), -1)};
-    return lower.get();
+    // GLib's string functions end at a NUL, which an entry may hold: each stretch between NULs
+    // is lower-cased on its own and the NULs are kept.
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t nul = text.find('\0', start);
+        const std::string_view stretch =
+            text.substr(start, nul == std::string_view::npos ? nul : nul - start);
+        // The entry comes from our own decoder and is valid UTF-8; make sure all the same,
+        // since g_utf8_strdown assumes it.
+        if (!stretch.empty()) {
+            GCharPtr valid{
+                g_utf8_make_valid(stretch.data(), static_cast<gssize>(stretch.size()))};
+            GCharPtr lower{g_utf8_strdown(valid.get(), -1)};
+            out += lower.get();
+        }
+        if (nul == std::string_view::npos) {
+            return out;
+        }
+        out += '\0';
+        start = nul + 1;
+    }
 }
 
 std::string escape_segment_delimiters(std::string_view text) {
@@ -32,6 +49,7 @@ std::string escape_segment_delimiters(std::string_view text) {
             case '?': out += "%3F"; break;
             case '#': out += "%23"; break;
             case '%': out += "%25"; break;
+            case '\0': out += "%00"; break;  // would end the address where it is read as C text
             default: out += c;
         }
     }

@@ -16,7 +16,8 @@ std::string info_page_address(std::string_view portal_base);
 /// - lower-casing is Unicode-aware ("ÄPFEL" gives "äpfel");
 /// - spaces and every other character stay as written, an empty entry gives "/adv/adv.htm";
 /// - the characters that would end or restructure the path segment ("/", "\", "?", "#", "%")
-///   are percent-encoded, so a line of the category file cannot name another resource.
+///   are percent-encoded, so a line of the category file cannot name another resource; so is
+///   a NUL ("%00"), which would end the address early.
 std::string category_page_address(std::string_view portal_base, std::string_view entry_text);
 
 /// The name of a file in the program directory: directory + "/" + file name.

@@ -7,12 +7,16 @@
 #include <gtkmm/icontheme.h>
 #include <gtkmm/shortcutcontroller.h>
 
+#include <deque>
+
 #include "about_window/about_window.h"
+#include "components/crisp_paintable.h"
 #include "components/fatal_error.h"
 #include "components/mnemonic.h"
 #include "main_window/addresses.h"
 #include "main_window/category_file.h"
 #include "main_window/layout.h"
+#include "main_window/popup_window.h"
 #include "main_window/resize_rule.h"
 
 namespace tradewick {
@@ -31,6 +35,31 @@ void set_mnemonic_caption(Gtk::Button& button, const char* caption) {
     button.set_use_underline(true);
 }
 
+// GTK draws a picker entry whole, and fails to ("out of memory") once it is some thousands of
+// characters wide; longer entries are shown cut short.
+constexpr std::size_t picker_max_chars = 1000;
+
+// Whether an entry cannot be shown as it is (picker_text).
+bool needs_picker_text(const std::string& entry) {
+    return entry.size() > picker_max_chars || entry.find('\0') != std::string::npos;
+}
+
+// The picker's text for such an entry: the string list takes C strings, so a NUL is shown as
+// U+2400; past picker_max_chars characters an ellipsis ends it.
+std::string picker_text(const std::string& entry) {
+    std::string out;
+    std::size_t chars = 0;
+    for (const char c : entry) {
+        const bool starts_char = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (starts_char && chars++ == picker_max_chars) {
+            out += "\u2026";
+            break;
+        }
+        out += c == '\0' ? std::string_view("\u2400") : std::string_view(&c, 1);
+    }
+    return out;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(MainWindowSettings settings) : m_settings(std::move(settings)) {
@@ -42,6 +71,7 @@ MainWindow::MainWindow(MainWindowSettings settings) : m_settings(std::move(setti
 }
 
 MainWindow::~MainWindow() {
+    close_page_tools();
     // Nothing may call back into a window that is going away.
     timTimer.disconnect();
     for (auto& c : m_connections) {
@@ -76,7 +106,8 @@ void MainWindow::build_controls() {
     cboCat.set_selected(GTK_INVALID_LIST_POSITION);
     cboCat.set_tooltip_text("Shopping category");
 
-    auto logo = Gdk::Texture::create_from_resource(logo_resource);
+    auto logo =
+        components::make_crisp_paintable(Gdk::Texture::create_from_resource(logo_resource));
     for (auto* pic : {&picLogo1, &picLogo2}) {
         pic->set_paintable(logo);
         pic->set_can_shrink(false);
@@ -102,6 +133,7 @@ void MainWindow::build_controls() {
     m_client_area.set_overflow(Gtk::Overflow::HIDDEN);
     m_client_area.put(fraBrowser, design::fraBrowser);
     m_client_area.put(brwWebBrowser.widget(), design::brwWebBrowser);
+    build_page_tools();
     set_child(m_client_area);
 }
 
@@ -131,6 +163,7 @@ void MainWindow::connect_handlers() {
                 guarded([this] { on_surface_state_changed(); })));
         }
     }));
+    connect_page_tools();
 }
 
 // The usual browser keys, each running the same handler as its button.
@@ -172,11 +205,18 @@ void MainWindow::install_shortcuts() {
 void MainWindow::on_frmMain_load() {
     sknMain->apply(*this);
 
-    const auto entries = load_category_file(program_file(m_settings.program_dir, "twk.cat"));
+    m_entries = load_category_file(program_file(m_settings.program_dir, "twk.cat"));
+    // The picker may show an entry otherwise (picker_text); the category command reads
+    // m_entries, the text as read.
+    std::deque<std::string> shown_otherwise;
     std::vector<const char*> strings;
-    strings.reserve(entries.size() + 1);
-    for (const auto& entry : entries) {
-        strings.push_back(entry.c_str());
+    strings.reserve(m_entries.size() + 1);
+    for (const auto& entry : m_entries) {
+        if (!needs_picker_text(entry)) {
+            strings.push_back(entry.c_str());
+            continue;
+        }
+        strings.push_back(shown_otherwise.emplace_back(picker_text(entry)).c_str());
     }
     strings.push_back(nullptr);
     // One splice for the whole file: a long file costs one change notification, not one each.
@@ -199,6 +239,7 @@ void MainWindow::on_frmMain_resize() {
     view.width = result->browser_width;
     view.height = result->browser_height;
     m_client_area.set_rect(brwWebBrowser.widget(), view);
+    place_page_tools();
 
     auto frame = m_client_area.rect(fraBrowser);
     frame.width = result->frame_width;
@@ -218,9 +259,7 @@ void MainWindow::on_surface_state_changed() {
 
 void MainWindow::on_cboCat_click() {
     const guint picked = cboCat.get_selected();
-    const std::string text = picked == GTK_INVALID_LIST_POSITION
-                                 ? std::string()
-                                 : std::string(m_categories->get_string(picked));
+    const std::string text = picked < m_entries.size() ? m_entries[picked] : std::string();
     strCurrentURL = category_page_address(m_settings.portal_base, text);
     set_timer_enabled(true);
     brwWebBrowser.navigate(strCurrentURL);

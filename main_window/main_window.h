@@ -16,11 +16,15 @@
 #include "components/skin_label.h"
 #include "components/twips_layout.h"
 #include "components/web_view.h"
+#include "main_window/downloads.h"
+#include "main_window/find_bar.h"
 #include "main_window/loading_indicator.h"
+#include "main_window/notice.h"
 
 namespace tradewick {
 
 class AboutWindow;
+class PopupWindow;
 
 /// Where a main window runs: the portal it shows and the directory its files lie in.
 struct MainWindowSettings {
@@ -47,6 +51,11 @@ public:
     const std::string& current_url() const { return strCurrentURL; }
     /// Records an address requested from outside the window (the About window's More Info).
     void set_current_url(std::string address) { strCurrentURL = std::move(address); }
+    /// Replaces how the window asks where to save a download: tests answer without a dialog.
+    /// The default shows a Gtk::FileChooserNative; an empty function brings it back.
+    void set_save_location_asker(SaveLocationAsker asker) {
+        m_downloads.set_asker(std::move(asker));
+    }
 
 private:
     friend struct MainWindowTestAccess;
@@ -72,6 +81,26 @@ private:
     void on_brwWebBrowser_title_changed();
     void on_surface_state_changed();
 
+    // The page tools (main_window_tools.cpp): popups, links for other programs, downloads,
+    // zoom, find, print and the mouse's side buttons.
+    void build_page_tools();
+    void connect_page_tools();
+    void place_page_tools();
+    void close_page_tools();
+    components::WebView* open_popup(components::WebView& opener);
+    components::WebView* on_brwWebBrowser_new_window(components::WebView& opener);
+    void on_popPopup_closed();
+    void on_brwWebBrowser_external_link(const std::string& uri);
+    void on_brwWebBrowser_download_started(std::shared_ptr<components::Download> download);
+    void on_brwWebBrowser_scroll(double dy);
+    void on_frmMain_mouse_button(unsigned button);
+    void on_frmMain_zoom_in();
+    void on_frmMain_zoom_out();
+    void on_frmMain_zoom_reset();
+    void on_frmMain_find();
+    void on_frmMain_print();
+    void on_frmMain_scale_changed();
+
     void set_timer_enabled(bool enabled);
     LogoTops logo_tops() const;
     void set_logo_tops(LogoTops tops);
@@ -81,12 +110,19 @@ private:
     std::string strCurrentURL;
     std::unique_ptr<components::Skin> sknMain;
     Glib::RefPtr<Gtk::StringList> m_categories;
+    std::vector<std::string> m_entries;  // the category file's lines as read, in picker order
     sigc::connection timTimer;  // connected while the timer is enabled
     std::vector<sigc::connection> m_connections;
     std::unique_ptr<AboutWindow> m_about;
 
     // Declared before the layouts that hold their widgets, so those are unparented first.
     components::WebView brwWebBrowser;
+    std::vector<std::unique_ptr<PopupWindow>> m_popups;  // views related to brwWebBrowser
+    double m_wheel_zoom = 0;  // wheel turned towards the next zoom step
+    bool m_printing = false;  // the print dialog is open
+    FindBar fndFind{brwWebBrowser};
+    Notice lblNotice;
+    Downloads m_downloads{*this, lblNotice};
     Gtk::Button cmdBack;
     Gtk::Button cmdForward;
     Gtk::Button cmdRefresh;

@@ -1,1 +1,1378 @@
-// Filled in by its author.
+// What a shopper expects of a browser, through the real window against a portal of our own
+// (tests/e2e/pages): windows the page opens, links for other programs, downloads, zoom, find,
+// print, the mouse's side buttons, the context menu and a HiDPI screen. Keys and clicks are real
+// ones, sent through the X server with xdotool.
+#include <gtest/gtest.h>
+#include <gtkmm/searchentry.h>
+
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "components/fatal_error.h"
+#include "components/web_rules.h"
+#include "harness.h"
+#include "main_window/page_tools.h"
+#include "program_run.h"
+#include "window_access.h"
+
+// Xlib's macros clash with glibmm: after every gtkmm header.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/x11/gdkx.h>
+
+namespace tradewick {
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+constexpr const char* home_title = "Shopper Home";
+
+std::string pages_dir() {
+    return TRADEWICK_SOURCE_DIR "/tests/e2e/pages";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The rules behind the tools, case by case.
+
+TEST(ShopperRules, WhichAddressesTheViewShowsItself) {
+    struct Case {
+        const char* uri;
+        const char* scheme;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8642/adv/index.htm", "http", true},
+        {"HTTPS://shop.example/pay", "https", true},
+        {"file:///opt/tradewick/help.htm", "file", true},
+        {"about:blank", "about", true},
+        {"data:text/html,hi", "data", true},
+        {"blob:http://127.0.0.1/1234", "blob", true},
+        {"javascript:void(0)", "javascript", true},
+        {"mailto:orders@example.test", "mailto", false},
+        {"MAILTO:orders@example.test", "mailto", false},
+        {"tel:+15550100", "tel", false},
+        {"x-tradewick-pay:order/42", "x-tradewick-pay", false},
+        {"ftp://files.example/a.zip", "ftp", false},
+        {"no-scheme-here", "", true},  // the engine's own business
+        {"1http://odd", "", true},     // a scheme starts with a letter
+        {"ht tp://odd", "", true},     // and has no spaces
+        {"", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        EXPECT_EQ(components::uri_scheme(c.uri), c.scheme);
+        EXPECT_EQ(components::view_shows_address(c.uri), c.shown);
+    }
+}
+
+TEST(ShopperRules, WhichResponsesAreSavedRatherThanShown) {
+    struct Case {
+        const char* mime;
+        bool view_can_show;
+        bool download;
+    };
+    const Case cases[] = {
+        {"text/html", true, false},
+        {"image/png", true, false},
+        {"application/pdf", true, true},  // the engine could show it; an invoice is kept
+        {"Application/PDF", true, true},
+        {"application/x-pdf", true, true},
+        {"application/zip", false, true},
+        {"application/octet-stream", false, true},
+        {"", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mime);
+        EXPECT_EQ(components::response_is_download(c.mime, c.view_can_show), c.download);
+    }
+}
+
+TEST(ShopperRules, SuggestedFileNamesLoseFoldersAndControlCharacters) {
+    struct Case {
+        const char* suggested;
+        const char* offered;
+    };
+    const Case cases[] = {
+        {"invoice-42.pdf", "invoice-42.pdf"},
+        {"../../.bashrc", "bashrc"},
+        {"C:\\Users\\me\\orders.zip", "orders.zip"},
+        {"/etc/passwd", "passwd"},
+        {"line\nbreak\t.pdf", "linebreak.pdf"},
+        {"  spaced name.pdf  ", "spaced name.pdf"},
+        {"...", "download"},
+        {"", "download"},
+        {"dir/", "download"},
+        {"Rechnung \xC3\xBC.pdf", "Rechnung \xC3\xBC.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suggested);
+        EXPECT_EQ(components::safe_file_name(c.suggested), c.offered);
+    }
+}
+
+TEST(ShopperRules, ContextMenuKeepsOnlyEntriesThatDoSomething) {
+    using K = components::MenuEntryKind;
+    struct Case {
+        K kind;
+        bool windows, downloads, kept;
+    };
+    const Case cases[] = {
+        {K::inspect, true, true, false},       {K::opens_window, true, true, true},
+        {K::opens_window, false, true, false}, {K::downloads, true, true, true},
+        {K::downloads, true, false, false},    {K::other, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        EXPECT_EQ(components::keeps_menu_entry(c.kind, c.windows, c.downloads), c.kept);
+    }
+}
+
+TEST(ShopperRules, ZoomStepsUpAndDownBetweenItsLimits) {
+    struct Case {
+        double from, in, out;
+    };
+    const Case cases[] = {
+        {1.0, 1.1, 0.9},   {1.1, 1.25, 1.0}, {0.9, 1.0, 0.8}, {3.0, 3.0, 2.5},
+        {0.5, 0.67, 0.5},  {9.0, 3.0, 3.0},  {0.1, 0.5, 0.5}, {1.0000001, 1.1, 0.9},
+        {1.17, 1.25, 1.1},  // between two steps: to the next one either way
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        EXPECT_DOUBLE_EQ(zoom_in_level(c.from), c.in);
+        EXPECT_DOUBLE_EQ(zoom_out_level(c.from), c.out);
+    }
+    EXPECT_DOUBLE_EQ(default_zoom_level, 1.0);
+}
+
+TEST(ShopperRules, WheelZoomsOneStepPerNotch) {
+    struct Step {
+        double delta;
+        int steps;
+    };
+    const Step steps[] = {
+        {-1, 1},   {-1, 1},   {1, -1},    // notches: one step each, up zooms in
+        {0.4, 0},  {0.4, 0},  {0.4, -1},  // a touchpad: a notch's worth makes one
+        {-0.5, 0}, {-0.6, 1},             // turning back starts afresh
+        {-2, 2},                          // a fast turn: two at once
+    };
+    double pending = 0;
+    int index = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(index++);
+        EXPECT_EQ(wheel_zoom_steps(pending, s.delta), s.steps);
+    }
+}
+
+TEST(ShopperRules, FindGoesRoundTheMatchesAndSaysWhere) {
+    FindMatches m = matches_found(3);
+    EXPECT_EQ(match_count_text(m, true), "1 of 3");
+    const std::vector<std::pair<bool, const char*>> walk = {
+        {true, "2 of 3"}, {true, "3 of 3"}, {true, "1 of 3"}, {false, "3 of 3"}, {false, "2 of 3"},
+    };
+    for (const auto& [forward, text] : walk) {
+        m = forward ? next_match(m) : previous_match(m);
+        EXPECT_EQ(match_count_text(m, true), text);
+    }
+    EXPECT_EQ(match_count_text(matches_found(0), true), "No matches");
+    EXPECT_EQ(next_match(matches_found(0)), FindMatches{});
+    EXPECT_EQ(previous_match(matches_found(0)), FindMatches{});
+    EXPECT_EQ(match_count_text(matches_found(5), false), "");
+    EXPECT_EQ(match_count_text(previous_match(matches_found(1)), true), "1 of 1");
+}
+
+TEST(ShopperRules, BarsStandOverTheLowerEdgeOfTheView) {
+    const TwipsRect view{10, 720, 11010, 8480};
+    const TwipsRect bar = find_bar_rect(view, 510);
+    EXPECT_EQ(bar, (TwipsRect{10, 8690, 6600, 510}));
+    const TwipsRect notice = notice_rect(view, 360, 0);
+    EXPECT_EQ(notice, (TwipsRect{5020, 8840, 6000, 360}));
+    // With the find bar shown the notice stands just above it.
+    EXPECT_EQ(notice_rect(view, 360, 510), (TwipsRect{5020, 8330, 6000, 360}));
+    // A view narrower than the bars: they are no wider than it.
+    const TwipsRect narrow{10, 720, 1500, 3000};
+    EXPECT_EQ(find_bar_rect(narrow, 510), (TwipsRect{10, 3210, 1500, 510}));
+    EXPECT_EQ(notice_rect(narrow, 360, 0), (TwipsRect{10, 3360, 1500, 360}));
+}
+
+TEST(ShopperRules, DownloadNoticesNameTheFile) {
+    using E = components::DownloadEnd;
+    EXPECT_EQ(download_notice(E::saved, "invoice.pdf", ""), "Saved invoice.pdf");
+    EXPECT_EQ(download_notice(E::failed, "orders.zip", "No space left"),
+              "Could not save orders.zip: No space left");
+    EXPECT_EQ(download_notice(E::failed, "orders.zip", ""), "Could not save orders.zip");
+    EXPECT_EQ(download_notice(E::cancelled, "orders.zip", ""), "");
+    EXPECT_EQ(no_handler_notice("mailto"), "No program on this computer opens mailto: links");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real input through the X server.
+
+// Runs a program and spins the main loop until it ends, so the windows and servers in this
+// process go on answering meanwhile. Returns its exit status, -1 when it did not run.
+int run_program(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    GPid pid = 0;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr,
+                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                       nullptr, &pid, nullptr)) {
+        return -1;
+    }
+    struct Result {
+        int status = -1;
+        bool ended = false;
+    };
+    auto result = std::make_shared<Result>();  // shared with the watch, which may outlive us
+    g_child_watch_add_full(
+        G_PRIORITY_DEFAULT, pid,
+        [](GPid child, gint wait_status, gpointer data) {
+            auto& r = **static_cast<std::shared_ptr<Result>*>(data);
+            r.status = g_spawn_check_wait_status(wait_status, nullptr) ? 0 : 1;
+            r.ended = true;
+            g_spawn_close_pid(child);
+        },
+        new std::shared_ptr<Result>(result),
+        [](gpointer data) { delete static_cast<std::shared_ptr<Result>*>(data); });
+    spin_until([&] { return result->ended; }, 30s);
+    return result->status;
+}
+
+std::string x_window_of(Gtk::Widget& widget) {
+    GdkSurface* surface = gtk_native_get_surface(gtk_widget_get_native(widget.gobj()));
+    return std::to_string(gdk_x11_surface_get_xid(surface));
+}
+
+// Real key presses to `window`, which is made active first.
+void press_keys(Gtk::Window& window, const std::string& keys) {
+    ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", x_window_of(window)}), 0);
+    ASSERT_EQ(run_program({"xdotool", "key", "--clearmodifiers", keys}), 0);
+}
+
+// Moves the pointer to (x, y) of `widget`, in logical pixels, then runs the xdotool commands
+// in `then` there ("click", "1").
+void mouse_at(Gtk::Widget& widget, double x, double y, const std::vector<std::string>& then) {
+    GtkNative* native = gtk_widget_get_native(widget.gobj());
+    graphene_point_t in{static_cast<float>(x), static_cast<float>(y)};
+    graphene_point_t out;
+    ASSERT_TRUE(gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(native), &in, &out));
+    double dx = 0, dy = 0;
+    gtk_native_get_surface_transform(native, &dx, &dy);
+    std::vector<std::string> args{"xdotool",
+                                  "mousemove",
+                                  "--window",
+                                  x_window_of(widget),
+                                  std::to_string(static_cast<int>(out.x + dx)),
+                                  std::to_string(static_cast<int>(out.y + dy))};
+    args.insert(args.end(), then.begin(), then.end());
+    ASSERT_EQ(run_program(args), 0);
+}
+
+void click_middle(Gtk::Widget& widget) {
+    mouse_at(widget, widget.get_width() / 2.0, widget.get_height() / 2.0, {"click", "1"});
+}
+
+// The visible toplevel GTK windows of the C type named `type_name`.
+std::vector<GtkWindow*> toplevels_of_type(const char* type_name) {
+    std::vector<GtkWindow*> found;
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+        auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+        if (g_strcmp0(G_OBJECT_TYPE_NAME(window), type_name) == 0 &&
+            gtk_widget_get_mapped(GTK_WIDGET(window))) {
+            found.push_back(window);
+        }
+        g_object_unref(window);
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main window on the pages of tests/e2e/pages.
+
+class ShopperTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        m_portal = std::make_unique<portal::PortalServer>(pages_dir());
+        m_portal->start(0);
+        m_previous_reporter = components::set_failure_reporter(
+            [this](const std::string& message) { m_failures.push_back(message); });
+    }
+
+    void TearDown() override {
+        m_window.reset();
+        spin_for(100ms);  // what the window left to the main loop runs now, watched
+        components::set_failure_reporter(m_previous_reporter);
+        EXPECT_TRUE(m_failures.empty()) << m_failures.front();
+        EXPECT_TRUE(m_log.problems().empty()) << m_log.problems().front();
+    }
+
+    // Opens a window with the `categories` and waits until the start page is at rest.
+    MainWindowTestAccess open(const std::string& categories) {
+        m_dir.write("help.htm", "<title>Help</title>");
+        m_dir.write("twk.cat", categories);
+        m_window = std::make_unique<MainWindow>(
+            MainWindowSettings{m_portal->base_url(), m_dir.path().string()});
+        MainWindowTestAccess access(*m_window);
+        m_window->present();
+        EXPECT_TRUE(spin_until([&] {
+            return m_window->get_mapped() && access.title() == home_title && at_rest(access);
+        })) << "title: "
+            << access.title();
+        return access;
+    }
+
+    // Picks the category entry `index` and waits until its page is at rest with `title`.
+    void show_page(MainWindowTestAccess& access, guint index, const std::string& title) {
+        access.cboCat().set_selected(index);
+        ASSERT_TRUE(spin_until([&] { return access.title() == title && at_rest(access); }))
+            << "title: " << access.title();
+    }
+
+    std::string url(const std::string& path) const { return m_portal->base_url() + path; }
+
+    static bool at_rest(MainWindowTestAccess& access) {
+        return !access.timer_enabled() && !access.view().busy();
+    }
+
+    LogWatch m_log;
+    std::unique_ptr<portal::PortalServer> m_portal;
+    TempDir m_dir;
+    std::unique_ptr<MainWindow> m_window;
+    std::vector<std::string> m_failures;
+    components::FailureReporter m_previous_reporter;
+};
+
+// 1. Windows the page opens -------------------------------------------------------------------
+
+TEST_F(ShopperTest, PageOpensAPopupThatReachesItsOpenerAndClosesItself) {
+    struct Case {
+        const char* name;
+        guint entry;
+        const char* opener_title;
+        const char* title_after;  // window.open's page tells its opener; target=_blank's cannot
+        int width, height;        // the size the page asked for; 0: none
+    };
+    const Case cases[] = {
+        {"window.open", 0, "Opener", "Opener - paid", 420, 360},
+        {"target=_blank", 1, "Blank Opener", "Blank Opener", 0, 0},
+    };
+    auto access = open("Open\r\nBlank\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show_page(access, c.entry, c.opener_title);
+        const std::string shown = access.view().address();
+        const std::string current_url = m_window->current_url();
+        int main_navigations = 0;
+        auto watch = access.view().signal_before_navigate2().connect([&] { ++main_navigations; });
+
+        click_middle(access.view_widget());
+        ASSERT_TRUE(spin_until([&] {
+            const auto popups = access.popups();
+            return popups.size() == 1 && popups[0]->get_mapped() &&
+                   popups[0]->get_title() == "Payment";
+        })) << access.popups().size();
+        PopupWindow* popup = access.popups()[0];
+        EXPECT_EQ(popup->web_view().address(), url("/adv/popup.htm"));
+        EXPECT_TRUE(popup->has_css_class(components::skinned_window_class));
+        if (c.width > 0) {
+            int width = 0, height = 0;
+            popup->get_default_size(width, height);
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(height, c.height);
+        }
+
+        // The main window's own state is the page's to change, not the popup's.
+        EXPECT_TRUE(spin_until([&] { return access.title() == c.title_after && at_rest(access); }))
+            << access.title();
+        watch.disconnect();
+        EXPECT_EQ(main_navigations, 0);
+        EXPECT_EQ(access.view().address(), shown);
+        EXPECT_EQ(m_window->current_url(), current_url);
+        EXPECT_EQ(access.logo_tops(), rest_logo_tops);
+        EXPECT_DOUBLE_EQ(popup->web_view().zoom_level(), 1.0);
+
+        // Its page closes it (window.close()), and it is destroyed.
+        click_middle(popup->web_view().widget());
+        EXPECT_TRUE(spin_until([&] { return access.popups().empty(); }));
+        for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+            EXPECT_NE(window->get_title(), "Payment");
+        }
+        EXPECT_EQ(access.title(), c.title_after);
+        EXPECT_TRUE(at_rest(access));
+    }
+}
+
+TEST_F(ShopperTest, PopupsGoWithTheMainWindow) {
+    auto access = open("Open\r\n");
+    show_page(access, 0, "Opener");
+    click_middle(access.view_widget());
+    ASSERT_TRUE(spin_until([&] {
+        return access.popups().size() == 1 && access.popups()[0]->get_mapped() &&
+               access.popups()[0]->get_title() == "Payment";
+    }));
+    // One more, still loading when the window goes.
+    m_portal->hold("/adv/popup.htm");
+    click_middle(access.view_widget());
+    ASSERT_TRUE(spin_until([&] { return m_portal->pending_count() == 1; }));
+
+    m_window.reset();
+    spin_for(300ms);
+    std::size_t shown = 0;
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+        if (window->get_visible()) {
+            ++shown;
+        }
+    }
+    EXPECT_EQ(shown, 0u);
+    m_portal->release_all();
+}
+
+// 2. Links for other programs -----------------------------------------------------------------
+
+// Installs a handler for mailto:, tel: and x-tradewick-pay: links in the throwaway desktop the
+// launcher made: a script that writes each address it is given on a line of a file.
+class ShopperLinksTest : public ShopperTest {
+  protected:
+    void SetUp() override {
+        ShopperTest::SetUp();
+        const char* data = std::getenv("XDG_DATA_HOME");
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        // Never the user's own desktop: only the throwaway one of with_display.sh.
+        ASSERT_TRUE(data && config && std::string(data).find("/twk-e2e.") != std::string::npos)
+            << "run through with_display.sh";
+        m_record = m_dir.path() / "handled.txt";
+        const std::string script = m_dir.write(
+            "handler.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + m_record.string() + "'\n");
+        fs::permissions(script, fs::perms::owner_all);
+        const char* schemes[] = {"mailto", "tel", "x-tradewick-pay"};
+        std::string mime_types, defaults = "[Default Applications]\n";
+        for (const char* scheme : schemes) {
+            mime_types += std::string("x-scheme-handler/") + scheme + ";";
+            defaults += std::string("x-scheme-handler/") + scheme + "=twk-test-handler.desktop\n";
+        }
+        fs::create_directories(fs::path(data) / "applications");
+        std::ofstream(fs::path(data) / "applications" / "twk-test-handler.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Tradewick test handler\nExec=" << script
+            << " %u\nMimeType=" << mime_types << "\nNoDisplay=true\n";
+        std::ofstream(fs::path(config) / "mimeapps.list") << defaults;
+    }
+
+    std::vector<std::string> handled() const {
+        std::vector<std::string> lines;
+        std::ifstream in(m_record);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    fs::path m_record;
+};
+
+TEST_F(ShopperLinksTest, LinksForOtherProgramsGoToTheDesktopsHandler) {
+    struct Case {
+        const char* name;
+        guint entry;
+        const char* title;
+        const char* handed;  // what the handler gets; null: there is none
+        const char* notice;  // what the window says when there is none
+    };
+    const Case cases[] = {
+        {"mail", 0, "Write to us", "mailto:orders@example.test?subject=Order%2042", nullptr},
+        {"phone", 1, "Call us", "tel:+15550100", nullptr},
+        {"a payment app's own scheme", 2, "Pay with the app", "x-tradewick-pay:order/42", nullptr},
+        {"no program for it", 3, "Nobody home", nullptr,
+         "No program on this computer opens x-tradewick-nobody: links"},
+    };
+    auto access = open("Mail\r\nPhone\r\nPay\r\nNohandler\r\n");
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show_page(access, c.entry, c.title);
+        const std::string shown = access.view().address();
+        const std::string current_url = m_window->current_url();
+        m_portal->clear_log();
+        int navigations = 0;
+        auto watch = access.view().signal_before_navigate2().connect([&] { ++navigations; });
+
+        click_middle(access.view_widget());
+        if (c.handed) {
+            expected.push_back(c.handed);
+            EXPECT_TRUE(spin_until([&] { return handled() == expected; })) << handled().size();
+        } else {
+            EXPECT_TRUE(spin_until([&] {
+                return access.notice().get_visible() && access.notice().text() == c.notice;
+            })) << access.notice().text();
+            EXPECT_EQ(handled(), expected);
+        }
+        // The view loads nothing and stays where it was.
+        spin_for(100ms);
+        watch.disconnect();
+        EXPECT_EQ(navigations, 0);
+        EXPECT_EQ(access.view().address(), shown);
+        EXPECT_EQ(access.title(), c.title);
+        EXPECT_EQ(m_window->current_url(), current_url);
+        EXPECT_TRUE(at_rest(access));
+        EXPECT_TRUE(m_portal->requested_paths().empty()) << m_portal->requested_paths().front();
+    }
+}
+
+TEST_F(ShopperLinksTest, APageCannotStartAnotherProgramByItself) {
+    auto access = open("Pushy\r\n");
+    std::vector<std::string> asked;
+    auto watch = access.view().signal_external_link().connect(
+        [&](const std::string& uri) { asked.push_back(uri); });
+    // The page sends itself to mailto: as it loads; only the click below is the user's.
+    show_page(access, 0, "Pushy");
+    click_middle(access.view_widget());
+    ASSERT_TRUE(spin_until([&] { return !handled().empty(); }));
+    spin_for(300ms);
+    watch.disconnect();
+    EXPECT_EQ(asked, std::vector<std::string>{"mailto:asked@example.test"});
+    EXPECT_EQ(handled(), std::vector<std::string>{"mailto:asked@example.test"});
+    EXPECT_EQ(access.title(), "Pushy");
+}
+
+// 3. Downloads --------------------------------------------------------------------------------
+
+// Files with the types and headers a shop sends, from a SoupServer of the test's own.
+class TypedFiles {
+  public:
+    struct File {
+        std::string type;
+        std::string disposition;  // Content-Disposition; empty: none
+        std::string body;
+    };
+
+    explicit TypedFiles(std::map<std::string, File> files) : m_files(std::move(files)) {
+        m_server = soup_server_new("server-header", "tradewick-test-files", nullptr);
+        soup_server_add_handler(m_server, nullptr, &TypedFiles::handle, this, nullptr);
+        GError* error = nullptr;
+        if (!soup_server_listen_local(m_server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+            ADD_FAILURE() << error->message;
+            g_clear_error(&error);
+            return;
+        }
+        GSList* uris = soup_server_get_uris(m_server);
+        m_port = g_uri_get_port(static_cast<GUri*>(uris->data));
+        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+
+    ~TypedFiles() {
+        soup_server_disconnect(m_server);
+        g_object_unref(m_server);
+    }
+
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+
+  private:
+    static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                       gpointer data) {
+        auto* self = static_cast<TypedFiles*>(data);
+        const auto it = self->m_files.find(path);
+        if (it == self->m_files.end()) {
+            soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
+            return;
+        }
+        soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+        if (!it->second.disposition.empty()) {
+            soup_message_headers_replace(soup_server_message_get_response_headers(message),
+                                         "Content-Disposition", it->second.disposition.c_str());
+        }
+        soup_server_message_set_response(message, it->second.type.c_str(), SOUP_MEMORY_COPY,
+                                         it->second.body.data(), it->second.body.size());
+    }
+
+    std::map<std::string, File> m_files;
+    SoupServer* m_server = nullptr;
+    int m_port = 0;
+};
+
+std::set<std::string> files_in(const fs::path& dir) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(dir, ec)) {
+        if (entry.is_regular_file()) {
+            names.insert(fs::relative(entry.path(), dir).string());
+        }
+    }
+    return names;
+}
+
+class ShopperDownloadTest : public ShopperTest {
+  protected:
+    const std::string invoice = "%PDF-1.4\n% invoice 42: one teapot\n%%EOF\n";
+    const std::string orders = "PK\x03\x04 the orders of the year";
+    const std::string receipt = "<title>Receipt</title><p>Receipt 7: one teapot";
+    TypedFiles m_files{{
+        {"/invoice.pdf", {"application/pdf", "", invoice}},
+        {"/orders.zip", {"application/zip", "", orders}},
+        {"/receipt", {"text/html", "attachment; filename=\"receipt-7.html\"", receipt}},
+    }};
+
+    // The user's own download folder, where nothing may land unasked.
+    static fs::path user_downloads() {
+        const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+        return dir ? fs::path(dir) : fs::path(g_get_home_dir()) / "Downloads";
+    }
+};
+
+TEST_F(ShopperDownloadTest, DownloadsAskWhereToSaveAndGoOnlyThere) {
+    struct Case {
+        const char* name;
+        std::function<void(MainWindowTestAccess&)> start;
+        const char* suggested;  // the name offered
+        const char* answer;     // where the user puts it, under a folder of the case's own;
+                                // empty: declined
+        std::string body;       // what the saved file holds; empty: nothing is saved
+        std::string notice;     // what the notice says afterwards; empty: nothing
+    };
+    const std::string catalogue = read_text_file(pages_dir() + "/adv/files/catalogue.zip");
+    const Case cases[] = {
+        {"a ZIP linked from the portal, of no type the view shows",
+         [](MainWindowTestAccess& a) { click_middle(a.view_widget()); }, "catalogue.zip",
+         "catalogue.zip", catalogue, "Saved catalogue.zip"},
+        {"an invoice PDF with its type",
+         [this](MainWindowTestAccess& a) { a.view().navigate(m_files.url("/invoice.pdf")); },
+         "invoice.pdf", "my invoice.pdf", invoice, "Saved my invoice.pdf"},
+        {"a ZIP with its type",
+         [this](MainWindowTestAccess& a) { a.view().navigate(m_files.url("/orders.zip")); },
+         "orders.zip", "orders.zip", orders, "Saved orders.zip"},
+        {"an attachment the view could show",
+         [this](MainWindowTestAccess& a) { a.view().navigate(m_files.url("/receipt")); },
+         "receipt-7.html", "receipt-7.html", receipt, "Saved receipt-7.html"},
+        {"declined",
+         [this](MainWindowTestAccess& a) { a.view().navigate(m_files.url("/invoice.pdf")); },
+         "invoice.pdf", "", "", ""},
+        {"into a folder that is not there",
+         [this](MainWindowTestAccess& a) { a.view().navigate(m_files.url("/orders.zip")); },
+         "orders.zip", "gone/orders.zip", "", "Could not save orders.zip"},
+    };
+    auto access = open("Files\r\n");
+    show_page(access, 0, "Files");
+    const std::set<std::string> downloads_before = files_in(user_downloads());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir chosen;
+        std::vector<std::string> offered;
+        std::vector<Gtk::Window*> parents;
+        m_window->set_save_location_asker([&](Gtk::Window& parent, const std::string& suggested,
+                                              std::function<void(const std::string&)> answer) {
+            offered.push_back(suggested);
+            parents.push_back(&parent);
+            answer(*c.answer ? (chosen.path() / c.answer).string() : std::string());
+        });
+        access.notice().set_visible(false);
+        const std::string shown_before = access.view().address();
+        const std::string current_url = m_window->current_url();
+
+        c.start(access);
+        ASSERT_TRUE(spin_until([&] { return !offered.empty(); })) << "never asked";
+        ASSERT_TRUE(
+            spin_until([&] { return access.downloads_under_way() == 0 && at_rest(access); }));
+        EXPECT_EQ(offered, std::vector<std::string>{c.suggested});
+        EXPECT_EQ(parents, std::vector<Gtk::Window*>{m_window.get()});
+        if (!c.body.empty()) {
+            EXPECT_EQ(files_in(chosen.path()), std::set<std::string>{c.answer});
+            EXPECT_EQ(read_text_file(chosen.path() / c.answer), c.body);
+        } else {
+            EXPECT_TRUE(files_in(chosen.path()).empty()) << *files_in(chosen.path()).begin();
+        }
+        if (c.notice.empty()) {
+            spin_for(200ms);
+            EXPECT_FALSE(access.notice().get_visible()) << access.notice().text();
+        } else {
+            EXPECT_TRUE(spin_until([&] {
+                return access.notice().get_visible() &&
+                       access.notice().text().rfind(c.notice, 0) == 0;
+            })) << access.notice().text();
+        }
+        // The page shown stays, with its name; the window's address is untouched.
+        EXPECT_EQ(access.view().address(), shown_before);
+        EXPECT_EQ(access.title(), "Files");
+        EXPECT_EQ(m_window->current_url(), current_url);
+        EXPECT_EQ(files_in(user_downloads()), downloads_before);
+    }
+    // The last notice goes by itself.
+    EXPECT_TRUE(spin_until([&] { return !access.notice().get_visible(); }, 20s));
+}
+
+TEST_F(ShopperDownloadTest, AFileOpenedInANewWindowLeavesNoEmptyWindowBehind) {
+    auto access = open("Newwindowfile\r\n");
+    show_page(access, 0, "Catalogue in a New Window");
+    std::vector<Gtk::Window*> parents;
+    TempDir chosen;
+    m_window->set_save_location_asker([&](Gtk::Window& parent, const std::string& suggested,
+                                          std::function<void(const std::string&)> answer) {
+        parents.push_back(&parent);
+        answer((chosen.path() / suggested).string());
+    });
+    click_middle(access.view_widget());
+    ASSERT_TRUE(spin_until([&] { return !parents.empty(); })) << "never asked";
+    ASSERT_TRUE(spin_until([&] { return access.downloads_under_way() == 0; }));
+    // The window the link opened is gone; the dialog came over the main window.
+    EXPECT_TRUE(spin_until([&] { return access.popups().empty(); })) << access.popups().size();
+    EXPECT_EQ(parents, std::vector<Gtk::Window*>{m_window.get()});
+    EXPECT_EQ(files_in(chosen.path()), std::set<std::string>{"catalogue.zip"});
+    EXPECT_EQ(access.title(), "Catalogue in a New Window");
+}
+
+// The button of the dialog `window` whose label holds `text`, or null.
+GtkWidget* button_labelled(GtkWidget* widget, const std::string& text) {
+    if (GTK_IS_BUTTON(widget)) {
+        const char* label = gtk_button_get_label(GTK_BUTTON(widget));
+        if (label && std::string(label).find(text) != std::string::npos) {
+            return widget;
+        }
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (GtkWidget* found = button_labelled(child, text)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+std::string current_folder(GtkWindow* dialog) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GFile* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (!folder) {
+        return {};
+    }
+    char* path = g_file_get_path(folder);
+    std::string result = path ? path : "";
+    g_free(path);
+    g_object_unref(folder);
+    return result;
+}
+
+TEST_F(ShopperDownloadTest, TheRealSaveDialogOffersTheNameAndDecidesTheDownload) {
+    struct Case {
+        const char* button;
+        bool saved;
+    };
+    const Case cases[] = {{"Save", true}, {"Cancel", false}};
+    // The dialog keeps GTK's own settings for itself (its size, the last folder); the throwaway
+    // desktop has no settings service to keep them in.
+    g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+    // Named as the program is: GTK's dialog files what is saved among the desktop's recent
+    // files under the program's name.
+    if (!g_get_prgname()) {
+        g_set_prgname("tradewick");
+    }
+    auto access = open("Files\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        TempDir chosen;
+        access.view().navigate(m_files.url("/invoice.pdf"));
+        std::vector<GtkWindow*> dialogs;
+        ASSERT_TRUE(spin_until([&] {
+            dialogs = toplevels_of_type("GtkFileChooserDialog");
+            return dialogs.size() == 1;
+        }));
+        GtkWindow* dialog = dialogs[0];
+        EXPECT_EQ(gtk_window_get_transient_for(dialog), GTK_WINDOW(m_window->gobj()));
+        EXPECT_TRUE(gtk_window_get_modal(dialog));
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        auto* chooser = GTK_FILE_CHOOSER(dialog);
+        EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_SAVE);
+        char* name = gtk_file_chooser_get_current_name(chooser);
+        EXPECT_STREQ(name, "invoice.pdf");
+        g_free(name);
+        // The user goes to a folder of the test's own, once the dialog has settled on the one
+        // it opened in.
+        spin_for(500ms);
+        GFile* folder = g_file_new_for_path(chosen.path().c_str());
+        gtk_file_chooser_set_current_folder(chooser, folder, nullptr);
+        g_object_unref(folder);
+        EXPECT_TRUE(spin_until([&] { return current_folder(dialog) == chosen.path().string(); }));
+        spin_for(300ms);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        GtkWidget* button = button_labelled(GTK_WIDGET(dialog), c.button);
+        ASSERT_NE(button, nullptr);
+        click_middle(*Glib::wrap(button));
+        ASSERT_TRUE(spin_until([&] { return toplevels_of_type("GtkFileChooserDialog").empty(); }));
+        ASSERT_TRUE(spin_until([&] {
+            return access.downloads_under_way() == 0 && at_rest(access);
+        })) << access.downloads_under_way();
+        if (c.saved) {
+            EXPECT_EQ(files_in(chosen.path()), std::set<std::string>{"invoice.pdf"});
+            EXPECT_EQ(read_text_file(chosen.path() / "invoice.pdf"), invoice);
+            EXPECT_TRUE(spin_until([&] { return access.notice().text() == "Saved invoice.pdf"; }));
+        } else {
+            EXPECT_TRUE(files_in(chosen.path()).empty());
+        }
+    }
+}
+
+// 4. Zoom -------------------------------------------------------------------------------------
+
+// The page's width in CSS pixels, as the zoom page names itself ("Zoom 640").
+int page_width(MainWindowTestAccess& access) {
+    const std::string name = access.view().location_name();
+    return name.rfind("Zoom ", 0) == 0 ? std::atoi(name.c_str() + 5) : -1;
+}
+
+TEST_F(ShopperTest, KeysAndCtrlWheelZoomThePageAndANewWindowStartsUnzoomed) {
+    struct Step {
+        const char* name;
+        std::function<void(MainWindowTestAccess&)> input;
+        double zoom;
+    };
+    auto key = [this](const char* keys) {
+        return [this, keys](MainWindowTestAccess&) { press_keys(*m_window, keys); };
+    };
+    auto wheel = [](std::vector<std::string> then) {
+        return [then](MainWindowTestAccess& a) {
+            mouse_at(a.view_widget(), a.view_widget().get_width() / 2.0,
+                     a.view_widget().get_height() / 2.0, then);
+        };
+    };
+    const std::vector<std::string> ctrl_wheel_up{"keydown", "ctrl", "click", "4", "keyup", "ctrl"};
+    const std::vector<std::string> ctrl_wheel_down{"keydown", "ctrl",  "click",
+                                                   "5",       "keyup", "ctrl"};
+    const Step steps[] = {
+        {"ctrl+plus", key("ctrl+plus"), 1.1},
+        {"ctrl+equal", key("ctrl+equal"), 1.25},
+        {"ctrl+KP_Add", key("ctrl+KP_Add"), 1.5},
+        {"ctrl+minus", key("ctrl+minus"), 1.25},
+        {"ctrl+KP_Subtract", key("ctrl+KP_Subtract"), 1.1},
+        {"ctrl+0", key("ctrl+0"), 1.0},
+        {"ctrl+wheel up", wheel(ctrl_wheel_up), 1.1},
+        {"ctrl+wheel down", wheel(ctrl_wheel_down), 1.0},
+        {"ctrl+wheel down again", wheel(ctrl_wheel_down), 0.9},
+        // A wheel without Ctrl scrolls; the next step shows it zoomed nothing.
+        {"wheel alone", wheel({"click", "5"}), 0.9},
+        {"ctrl+plus after the plain wheel", key("ctrl+plus"), 1.0},
+        {"ctrl+plus once more", key("ctrl+plus"), 1.1},
+    };
+    auto access = open("Zoom\r\n");
+    access.cboCat().set_selected(0);
+    ASSERT_TRUE(spin_until([&] { return page_width(access) > 0 && at_rest(access); }));
+    const int view_width = access.view_widget().get_width();
+    EXPECT_NEAR(page_width(access), view_width, 1);
+    const std::string current_url = m_window->current_url();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.input(access);
+        EXPECT_TRUE(spin_until([&] {
+            return std::abs(access.view().zoom_level() - s.zoom) < 1e-6;
+        })) << access.view().zoom_level();
+        // The page itself is drawn larger or smaller: fewer or more CSS pixels across.
+        EXPECT_TRUE(spin_until([&] {
+            return std::abs(page_width(access) - view_width / s.zoom) <= 1.5;
+        })) << page_width(access)
+            << " at " << s.zoom;
+    }
+    EXPECT_EQ(m_window->current_url(), current_url);
+    EXPECT_TRUE(at_rest(access));
+
+    // Nothing is remembered: the next window starts at 1.
+    m_window.reset();
+    auto again = open("Zoom\r\n");
+    EXPECT_DOUBLE_EQ(again.view().zoom_level(), 1.0);
+    again.cboCat().set_selected(0);
+    EXPECT_TRUE(spin_until([&] { return std::abs(page_width(again) - view_width) <= 1; }))
+        << page_width(again);
+}
+
+// 5. Find in page -----------------------------------------------------------------------------
+
+graphene_rect_t bounds_in_window(Gtk::Widget& widget) {
+    graphene_rect_t r = GRAPHENE_RECT_INIT(0, 0, 0, 0);
+    EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(),
+                                          GTK_WIDGET(gtk_widget_get_root(widget.gobj())), &r));
+    return r;
+}
+
+bool same_rect(const graphene_rect_t& a, const graphene_rect_t& b) {
+    return graphene_rect_equal(&a, &b);
+}
+
+bool focus_within(Gtk::Window& window, Gtk::Widget& widget) {
+    Gtk::Widget* focus = window.get_focus();
+    return focus && (focus == &widget || focus->is_ancestor(widget));
+}
+
+TEST_F(ShopperTest, FindBarCountsAndWalksTheMatchesWithoutMovingAnything) {
+    auto access = open("Find\r\n");
+    show_page(access, 0, "Find");
+    const graphene_rect_t view_before = bounds_in_window(access.view_widget());
+    const graphene_rect_t frame_before = bounds_in_window(access.frame());
+    const TwipsRect view_rect = access.client_area().rect(access.view_widget());
+    FindBar& bar = access.find_bar();
+    EXPECT_FALSE(bar.get_visible());
+
+    press_keys(*m_window, "ctrl+f");
+    ASSERT_TRUE(spin_until(
+        [&] { return bar.get_visible() && focus_within(*m_window, access.find_text()); }));
+    spin_for(100ms);
+    // Over the lower edge of the view, which keeps its place and size, as does the header.
+    const graphene_rect_t bar_bounds = bounds_in_window(bar);
+    EXPECT_TRUE(same_rect(bounds_in_window(access.view_widget()), view_before));
+    EXPECT_TRUE(same_rect(bounds_in_window(access.frame()), frame_before));
+    EXPECT_EQ(access.client_area().rect(access.view_widget()), view_rect);
+    EXPECT_NEAR(bar_bounds.origin.y + bar_bounds.size.height,
+                view_before.origin.y + view_before.size.height, 1);
+    EXPECT_GE(bar_bounds.origin.x, view_before.origin.x);
+    EXPECT_LE(bar_bounds.origin.x + bar_bounds.size.width,
+              view_before.origin.x + view_before.size.width + 1);
+    EXPECT_GT(bar_bounds.size.height, 0);
+    EXPECT_EQ(bar.count_text(), "");
+
+    struct Step {
+        const char* name;
+        std::function<void()> input;
+        const char* count;
+    };
+    auto key = [this](const char* keys) {
+        return [this, keys] {
+            ASSERT_EQ(run_program({"xdotool", "key", "--clearmodifiers", keys}), 0);
+        };
+    };
+    auto type = [](const char* text) {
+        return [text] { ASSERT_EQ(run_program({"xdotool", "type", "--delay", "40", text}), 0); };
+    };
+    const Step steps[] = {
+        {"typed", type("apple"), "1 of 7"},
+        {"Enter", key("Return"), "2 of 7"},
+        {"Shift+Enter", key("shift+Return"), "1 of 7"},
+        {"Shift+Enter from the first", key("shift+Return"), "7 of 7"},
+        {"Enter from the last", key("Return"), "1 of 7"},
+        {"the Next button", [&] { click_middle(access.find_next()); }, "2 of 7"},
+        {"other text",
+         [&] {
+             access.find_text().grab_focus();
+             key("ctrl+a")();
+             type("plums")();
+         },
+         "1 of 1"},
+        {"text that is not there", type("zz"), "No matches"},
+        {"Enter with no matches", key("Return"), "No matches"},
+        {"text taken away",
+         [&] {
+             key("ctrl+a")();
+             key("BackSpace")();
+         },
+         ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.input();
+        EXPECT_TRUE(spin_until([&] { return bar.count_text() == s.count; })) << bar.count_text();
+    }
+
+    // Escape hides the bar and gives the page the focus; nothing has moved.
+    type("apple")();
+    ASSERT_TRUE(spin_until([&] { return bar.count_text() == "1 of 7"; }));
+    key("Escape")();
+    EXPECT_TRUE(spin_until(
+        [&] { return !bar.get_visible() && focus_within(*m_window, access.view_widget()); }));
+    EXPECT_TRUE(same_rect(bounds_in_window(access.view_widget()), view_before));
+    EXPECT_TRUE(same_rect(bounds_in_window(access.frame()), frame_before));
+    EXPECT_EQ(access.title(), "Find");
+    EXPECT_TRUE(at_rest(access));
+
+    // Opened again, the text is there, all of it selected, to be typed over.
+    press_keys(*m_window, "ctrl+f");
+    ASSERT_TRUE(spin_until(
+        [&] { return bar.get_visible() && focus_within(*m_window, access.find_text()); }));
+    type("pears")();
+    EXPECT_TRUE(spin_until([&] { return bar.count_text() == "1 of 1"; })) << bar.count_text();
+    EXPECT_EQ(access.find_text().get_text(), "pears");
+}
+
+// 6. Print ------------------------------------------------------------------------------------
+
+// Closes every print dialog that opens, as a user pressing Cancel would, and notes what it saw.
+// It runs from the main loop, so also from the loop the print dialog runs while it is open.
+class PrintDialogWatch {
+  public:
+    PrintDialogWatch() { m_source = g_timeout_add(50, &PrintDialogWatch::check, this); }
+    ~PrintDialogWatch() { g_source_remove(m_source); }
+
+    std::vector<GtkWindow*> parents;  // the transient parent of each dialog seen
+
+  private:
+    static gboolean check(gpointer data) {
+        auto* self = static_cast<PrintDialogWatch*>(data);
+        for (GtkWindow* dialog : toplevels_of_type("GtkPrintUnixDialog")) {
+            self->parents.push_back(gtk_window_get_transient_for(dialog));
+            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+            G_GNUC_END_IGNORE_DEPRECATIONS
+        }
+        return G_SOURCE_CONTINUE;
+    }
+
+    guint m_source = 0;
+};
+
+TEST_F(ShopperTest, CtrlPAndThePagesOwnPrintOpenThePrintDialog) {
+    struct Case {
+        const char* name;
+        std::function<void(MainWindowTestAccess&)> ask;
+        int page_requests;  // how often the view says the page asked
+    };
+    const Case cases[] = {
+        {"Ctrl+P", [this](MainWindowTestAccess&) { press_keys(*m_window, "ctrl+p"); }, 0},
+        {"window.print()", [](MainWindowTestAccess& a) { click_middle(a.view_widget()); }, 1},
+    };
+    auto access = open("Print\r\n");
+    show_page(access, 0, "Invoice");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int requests = 0;
+        auto watch = access.view().signal_print_requested().connect([&] { ++requests; });
+        PrintDialogWatch dialogs;
+        c.ask(access);
+        EXPECT_TRUE(spin_until([&] { return dialogs.parents.size() == 1; }));
+        EXPECT_TRUE(spin_until([&] { return toplevels_of_type("GtkPrintUnixDialog").empty(); }));
+        spin_for(200ms);
+        watch.disconnect();
+        ASSERT_EQ(dialogs.parents.size(), 1u);
+        EXPECT_EQ(dialogs.parents[0], GTK_WINDOW(m_window->gobj()));
+        EXPECT_EQ(requests, c.page_requests);
+        EXPECT_EQ(access.title(), "Invoice");
+        EXPECT_TRUE(at_rest(access));
+    }
+}
+
+// 7. The mouse's side buttons -----------------------------------------------------------------
+
+TEST_F(ShopperTest, MouseBackAndForwardButtonsRunBackAndForward) {
+    auto access = open("Second\r\n");
+    show_page(access, 0, "Second");
+    const std::string current_url = m_window->current_url();
+    struct Case {
+        const char* name;
+        Gtk::Widget* over;
+        double x, y;
+        const char* button;
+        std::string shown;  // where the view is afterwards
+    };
+    Gtk::Widget& view = access.view_widget();
+    // The header's corner left of the Back button, where no control is.
+    const Case cases[] = {
+        {"back over the page", &view, view.get_width() / 2.0, view.get_height() / 2.0, "8",
+         url("/adv/index.htm")},
+        {"forward over the page", &view, view.get_width() / 2.0, view.get_height() / 2.0, "9",
+         url("/adv/advsecond.htm")},
+        {"back over the header", &access.frame(), 4, 9, "8", url("/adv/index.htm")},
+        {"forward over the header", &access.frame(), 4, 9, "9", url("/adv/advsecond.htm")},
+        {"forward with nothing ahead", &view, 10, 10, "9", url("/adv/advsecond.htm")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = access.view().address();
+        int backs = 0, forwards = 0;
+        auto back = access.cmdBack().signal_clicked().connect([&] { ++backs; });
+        auto forward = access.cmdForward().signal_clicked().connect([&] { ++forwards; });
+        bool indicator_ran = false;
+        auto navigated = access.view().signal_before_navigate2().connect(
+            [&] { indicator_ran = access.timer_enabled(); });
+        mouse_at(*c.over, c.x, c.y, {"click", c.button});
+        EXPECT_TRUE(spin_until([&] {
+            return access.view().address() == c.shown && at_rest(access);
+        })) << access.view().address();
+        if (c.shown != before) {
+            EXPECT_TRUE(indicator_ran);
+        }
+        spin_for(200ms);
+        back.disconnect();
+        forward.disconnect();
+        navigated.disconnect();
+        EXPECT_EQ(access.view().address(), c.shown);  // one step, not two
+        EXPECT_EQ(backs + forwards, 0);               // the handlers run, not the buttons' clicks
+        EXPECT_EQ(m_window->current_url(), current_url);
+    }
+}
+
+// 8. The context menu -------------------------------------------------------------------------
+
+// The labels of the entries of the context menu shown over `view`, sections included.
+std::vector<std::string> menu_labels(Gtk::Widget& view) {
+    std::vector<std::string> labels;
+    std::function<void(GMenuModel*)> walk = [&](GMenuModel* model) {
+        for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
+            char* label = nullptr;
+            if (g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_LABEL, "s", &label)) {
+                labels.emplace_back(label);
+                g_free(label);
+            }
+            for (const char* link : {G_MENU_LINK_SECTION, G_MENU_LINK_SUBMENU}) {
+                if (GMenuModel* inner = g_menu_model_get_item_link(model, i, link)) {
+                    walk(inner);
+                    g_object_unref(inner);
+                }
+            }
+        }
+    };
+    for (GtkWidget* child = gtk_widget_get_first_child(view.gobj()); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (GTK_IS_POPOVER_MENU(child) && gtk_widget_get_visible(child)) {
+            walk(gtk_popover_menu_get_menu_model(GTK_POPOVER_MENU(child)));
+        }
+    }
+    return labels;
+}
+
+bool has_label(const std::vector<std::string>& labels, const std::string& part) {
+    return std::any_of(labels.begin(), labels.end(), [&](const std::string& l) {
+        std::string plain;
+        for (char ch : l) {
+            if (ch != '_') {
+                plain += ch;
+            }
+        }
+        return plain.find(part) != std::string::npos;
+    });
+}
+
+// The labels of the context menu over a link, opened with a real right click.
+std::vector<std::string> link_menu(Gtk::Widget& view) {
+    std::vector<std::string> labels;
+    mouse_at(view, view.get_width() / 2.0, view.get_height() / 2.0, {"click", "3"});
+    EXPECT_TRUE(spin_until([&] {
+        labels = menu_labels(view);
+        return !labels.empty();
+    }));
+    EXPECT_EQ(run_program({"xdotool", "key", "Escape"}), 0);
+    EXPECT_TRUE(spin_until([&] { return menu_labels(view).empty(); }));
+    return labels;
+}
+
+std::string joined(const std::vector<std::string>& labels) {
+    std::string all;
+    for (const auto& l : labels) {
+        all += l + " | ";
+    }
+    return all;
+}
+
+TEST_F(ShopperTest, ContextMenuOffersOnlyEntriesThatWork) {
+    // In the main window a new window opens a popup and a download asks where to save.
+    auto access = open("Blank\r\n");
+    show_page(access, 0, "Blank Opener");
+    const auto labels = link_menu(access.view_widget());
+    SCOPED_TRACE(joined(labels));
+    EXPECT_TRUE(has_label(labels, "Open Link in New Window"));
+    EXPECT_TRUE(has_label(labels, "Download Linked File"));
+    EXPECT_TRUE(has_label(labels, "Copy Link"));
+    EXPECT_FALSE(has_label(labels, "Inspect"));
+
+    // A view no one lets open windows or save files offers neither.
+    Gtk::Window window;
+    window.set_default_size(500, 400);
+    components::WebView bare;
+    window.set_child(bare.widget());
+    window.present();
+    bare.navigate(url("/adv/advblank.htm"));
+    ASSERT_TRUE(spin_until([&] {
+        return window.get_mapped() && !bare.busy() && bare.location_name() == "Blank Opener";
+    }));
+    spin_for(200ms);
+    const auto bare_labels = link_menu(bare.widget());
+    SCOPED_TRACE(joined(bare_labels));
+    EXPECT_FALSE(has_label(bare_labels, "Open Link in New Window"));
+    EXPECT_FALSE(has_label(bare_labels, "Download Linked File"));
+    EXPECT_TRUE(has_label(bare_labels, "Copy Link"));
+    window.unset_child();
+}
+
+// ---------------------------------------------------------------------------------------------
+// 10. A HiDPI screen. The scale is chosen as GTK starts, so the test runs this very test again
+// in a process of its own with GDK_SCALE=2, on the same display.
+
+constexpr const char* hidpi_child_variable = "TWK_HIDPI_CHILD";
+
+// The window's pixels as the X server holds them: device pixels, 0xRRGGBB.
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<unsigned> pixels;
+    unsigned at(int x, int y) const { return pixels.at(static_cast<std::size_t>(y) * width + x); }
+};
+
+Screenshot screenshot(Gtk::Window& window) {
+    Display* display = gdk_x11_display_get_xdisplay(window.get_display()->gobj());
+    const Window xid = gdk_x11_surface_get_xid(window.get_surface()->gobj());
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, xid, &attributes);
+    Screenshot shot;
+    XImage* image =
+        XGetImage(display, xid, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!image) {
+        ADD_FAILURE() << "the X server gave no picture of the window";
+        return shot;
+    }
+    shot.width = attributes.width;
+    shot.height = attributes.height;
+    shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            shot.pixels[static_cast<std::size_t>(y) * shot.width + x] =
+                static_cast<unsigned>(XGetPixel(image, x, y) & 0xFFFFFF);
+        }
+    }
+    XDestroyImage(image);
+    return shot;
+}
+
+// Where `widget` lies in the window's X pixels: its logical box, moved by the window's own
+// margin, times the scale.
+graphene_rect_t device_box(Gtk::Widget& widget, Gtk::Window& window, int scale) {
+    graphene_rect_t r = GRAPHENE_RECT_INIT(0, 0, 0, 0);
+    EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(window.gobj()), &r));
+    double dx = 0, dy = 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(window.gobj()), &dx, &dy);
+    return GRAPHENE_RECT_INIT(static_cast<float>((r.origin.x + dx) * scale),
+                              static_cast<float>((r.origin.y + dy) * scale), r.size.width * scale,
+                              r.size.height * scale);
+}
+
+void hidpi_checks() {
+    LogWatch log;
+    auto portal = std::make_unique<portal::PortalServer>(pages_dir());
+    portal->start(0);
+    TempDir dir;
+    dir.write("twk.cat", "Books\r\n");
+    dir.write("help.htm", "<title>Help</title>");
+    auto window =
+        std::make_unique<MainWindow>(MainWindowSettings{portal->base_url(), dir.path().string()});
+    MainWindowTestAccess access(*window);
+    window->present();
+    ASSERT_TRUE(spin_until([&] {
+        return window->get_mapped() && access.title() == home_title && !access.timer_enabled() &&
+               !access.view().busy();
+    }));
+    int frames = 0;
+    const guint tick = window->add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+        ++frames;
+        return true;
+    });
+    spin_until([&] { return frames >= 3; });
+    window->remove_tick_callback(tick);
+    spin_for(300ms);
+
+    const int scale = window->get_scale_factor();
+    ASSERT_EQ(scale, 2);
+
+    // The layout keeps its twips: every header control stands at its designed place in
+    // logical pixels, and so at twice that in device pixels.
+    struct Control {
+        const char* name;
+        Gtk::Widget* widget;
+        TwipsRect rect;
+    };
+    const Control controls[] = {
+        {"cmdBack", &access.cmdBack(), design::cmdBack},
+        {"cmdForward", &access.cmdForward(), design::cmdForward},
+        {"cmdHome", &access.cmdHome(), design::cmdHome},
+        {"cboCat", &access.cboCat(), design::cboCat},
+        {"mnuHelp", &access.mnuHelp(), design::mnuHelp},
+    };
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.name);
+        graphene_rect_t in_frame = GRAPHENE_RECT_INIT(0, 0, 0, 0);
+        ASSERT_TRUE(gtk_widget_compute_bounds(c.widget->gobj(), access.frame().gobj(), &in_frame));
+        EXPECT_EQ(in_frame.origin.x, std::lround(c.rect.left / twips_per_pixel));
+        EXPECT_EQ(in_frame.origin.y, std::lround(c.rect.top / twips_per_pixel));
+        EXPECT_EQ(in_frame.size.width, std::lround(c.rect.width / twips_per_pixel));
+        EXPECT_EQ(in_frame.size.height, std::lround(c.rect.height / twips_per_pixel));
+    }
+    const Screenshot shot = screenshot(*window);
+    ASSERT_GT(shot.width, 0);
+    double dx = 0, dy = 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(window->gobj()), &dx, &dy);
+    // The window's surface holds twice its logical size in pixels.
+    EXPECT_NEAR(shot.width, (window->get_width() + 2 * dx) * scale, 2 * scale);
+    const graphene_rect_t header = device_box(access.frame(), *window, scale);
+    EXPECT_EQ(header.size.width, access.frame().get_width() * scale);
+    EXPECT_EQ(header.size.height, access.frame().get_height() * scale);
+
+    // The logo's own pixels (its transparent ones show the header behind) are drawn as whole
+    // 2 x 2 blocks, each the colour of its pixel in the picture.
+    auto texture = Gdk::Texture::create_from_resource("/org/tradewick/images/logo.gif");
+    const int lw = texture->get_width(), lh = texture->get_height();
+    std::vector<guchar> logo(static_cast<std::size_t>(lw) * lh * 4);
+    texture->download(logo.data(), static_cast<gsize>(lw) * 4);  // premultiplied B, G, R, A
+    const graphene_rect_t box = device_box(access.logo1(), *window, scale);
+    ASSERT_EQ(box.size.width, lw * scale);
+    ASSERT_EQ(box.size.height, lh * scale);
+    const int x0 = static_cast<int>(box.origin.x), y0 = static_cast<int>(box.origin.y);
+    int blocks = 0, opaque = 0, broken_blocks = 0, wrong_colours = 0;
+    std::set<unsigned> colours;
+    for (int y = 0; y < lh; ++y) {
+        for (int x = 0; x < lw; ++x) {
+            const int sx = x0 + x * scale, sy = y0 + y * scale;
+            if (sx + 1 >= shot.width || sy + 1 >= shot.height || sy < 0 || sx < 0) {
+                continue;
+            }
+            ++blocks;
+            const guchar* p = &logo[(static_cast<std::size_t>(y) * lw + x) * 4];
+            if (p[3] != 255) {
+                continue;
+            }
+            ++opaque;
+            const unsigned c = shot.at(sx, sy);
+            colours.insert(c);
+            if (shot.at(sx + 1, sy) != c || shot.at(sx, sy + 1) != c ||
+                shot.at(sx + 1, sy + 1) != c) {
+                ++broken_blocks;
+            }
+            const unsigned want = (unsigned{p[2]} << 16) | (unsigned{p[1]} << 8) | p[0];
+            if (!near_colour(c, want, 8)) {
+                ++wrong_colours;
+            }
+        }
+    }
+    EXPECT_EQ(blocks, lw * lh) << "the logo lies outside the window";
+    EXPECT_GT(opaque, lw * lh / 4);
+    EXPECT_EQ(broken_blocks, 0) << "of " << blocks << " pixels, smoothed across their blocks";
+    EXPECT_EQ(wrong_colours, 0);
+    EXPECT_GT(colours.size(), 4u) << "the logo was not drawn";
+
+    window.reset();
+    spin_for(100ms);
+    EXPECT_TRUE(log.problems().empty()) << log.problems().front();
+}
+
+TEST(ShopperHiDpi, AtScaleTwoTheLayoutDoublesAndTheLogoStaysCrisp) {
+    if (std::getenv(hidpi_child_variable)) {
+        hidpi_checks();
+        return;
+    }
+    TempDir out;
+    const auto test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    ChildProcess child({fs::read_symlink("/proc/self/exe").string(), filter},
+                       environment_with({{"GDK_SCALE", "2"}, {hidpi_child_variable, "1"}}),
+                       out.path() / "stdout", out.path() / "stderr");
+    ASSERT_TRUE(child.started());
+    const auto status = child.exit_status(90s);
+    ASSERT_TRUE(status.has_value()) << "the scale 2 run did not end";
+    EXPECT_EQ(*status, 0) << read_text_file(out.path() / "stdout") << "\n"
+                          << read_text_file(out.path() / "stderr");
+}
+
+}  // namespace
+}  // namespace tradewick

@@ -12,6 +12,7 @@
 
 #include "about_window/about_window.h"
 #include "main_window/main_window.h"
+#include "main_window/popup_window.h"
 
 namespace tradewick {
 
@@ -35,6 +36,19 @@ struct MainWindowTestAccess {
     Gtk::Button& mnuAbout() { return w.mnuAbout; }
     Gtk::Button& mnuHelp() { return w.mnuHelp; }
     AboutWindow* about() { return w.m_about.get(); }
+    FindBar& find_bar() { return w.fndFind; }
+    Gtk::SearchEntry& find_text() { return w.fndFind.txtFind; }
+    Gtk::Button& find_next() { return w.fndFind.cmdNext; }
+    Notice& notice() { return w.lblNotice; }
+    std::size_t downloads_under_way() const { return w.m_downloads.under_way(); }
+    /// The popups the window holds, closed or not yet destroyed ones included.
+    std::vector<PopupWindow*> popups() {
+        std::vector<PopupWindow*> out;
+        for (auto& p : w.m_popups) {
+            out.push_back(p.get());
+        }
+        return out;
+    }
 
     bool timer_enabled() const { return w.timTimer.connected(); }
     /// Runs the timer's tick handler once, now, as if the timer had fired at this moment.

@@ -38,10 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string address = tradewick::category_page_address("http://h", entry);
         const std::string prefix = "http://h/adv/adv";
         check(address.starts_with(prefix) && address.ends_with(".htm"));
-        // The entry stays inside one path segment: it can name no other resource.
+        // The entry stays inside one path segment: it can name no other resource, and no NUL
+        // cuts the address short.
         const std::string_view segment(address.data() + prefix.size(),
                                        address.size() - prefix.size() - 4);
-        check(segment.find_first_of("/\\?#") == std::string_view::npos);
+        check(segment.find_first_of(std::string_view("/\\?#\0", 5)) == std::string_view::npos);
     }
     check(tradewick::split_category_lines(joined) == entries);
     // Whatever the bytes, the text shown is valid UTF-8.

@@ -39,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         CategoryCase{"hash", "Toys#top", "/adv/advtoys%23top.htm"},
         CategoryCase{"percent", "50%OFF", "/adv/adv50%25off.htm"},
         CategoryCase{"already_encoded_stays_literal", "a%2Fb", "/adv/adva%252fb.htm"},
+        CategoryCase{"nul_kept_encoded", std::string("Toys\0MORE\0", 10), "/adv/advtoys%00more%00.htm"},
         CategoryCase{"other_punctuation_kept", "Kids & Baby+", "/adv/advkids & baby+.htm"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,130 @@
+#include "main_window/downloads.h"
+
+#include <glibmm/fileutils.h>
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/dialog.h>
+
+#include <algorithm>
+
+#include "components/fatal_error.h"
+#include "components/web_rules.h"
+#include "main_window/page_tools.h"
+
+namespace tradewick {
+
+using components::guarded;
+
+Downloads::Downloads(Gtk::Window& window, Notice& notice) : m_window(window), m_notice(notice) {}
+
+Downloads::~Downloads() {
+    *m_alive = false;
+    for (auto& dialog : m_dialogs) {
+        dialog->hide();
+    }
+    m_dialogs.clear();
+    // Each one cancels itself as it goes, without calling back.
+    m_downloads.clear();
+}
+
+void Downloads::set_asker(SaveLocationAsker asker) {
+    m_asker = std::move(asker);
+}
+
+void Downloads::start(std::shared_ptr<components::Download> download) {
+    std::weak_ptr<components::Download> weak = download;
+    const components::Download* raw = download.get();
+    download->signal_destination_needed().connect(guarded(
+        [this, weak](const std::string& name) { on_dwnFile_destination_needed(weak, name); }));
+    download->signal_ended().connect(
+        guarded([this, raw](components::DownloadEnd end, const std::string& reason) {
+            on_dwnFile_ended(raw, end, reason);
+        }));
+    m_downloads.push_back(std::move(download));
+}
+
+void Downloads::on_dwnFile_destination_needed(const std::weak_ptr<components::Download>& weak,
+                                              const std::string& suggested_name) {
+    auto download = weak.lock();
+    if (!download) {
+        return;
+    }
+    // The answer may come after this window or the download has gone; it then does nothing.
+    auto answer = [weak, alive = std::weak_ptr<bool>(m_alive)](const std::string& file_name) {
+        if (alive.expired()) {
+            return;
+        }
+        if (auto d = weak.lock()) {
+            if (file_name.empty()) {
+                d->cancel();
+            } else {
+                d->save_to(file_name);
+            }
+        }
+    };
+    Gtk::Window& parent = parent_for(*download);
+    const std::string name = components::safe_file_name(suggested_name);
+    if (m_asker) {
+        m_asker(parent, name, answer);
+    } else {
+        ask_with_file_chooser(parent, name, answer);
+    }
+}
+
+void Downloads::on_dwnFile_ended(const components::Download* download, components::DownloadEnd end,
+                                 const std::string& reason) {
+    const std::string name = download->destination().empty()
+                                 ? components::safe_file_name(download->suggested_name())
+                                 : Glib::path_get_basename(download->destination());
+    m_notice.show_message(download_notice(end, name, reason));
+    // Let go of it once its own signal has returned.
+    Glib::signal_idle().connect_once([this, download, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.expired()) {
+            return;
+        }
+        std::erase_if(m_downloads, [download](const auto& d) { return d.get() == download; });
+    });
+}
+
+void Downloads::ask_with_file_chooser(Gtk::Window& parent, const std::string& suggested_name,
+                                      std::function<void(const std::string&)> answer) {
+    auto dialog = Gtk::FileChooserNative::create(
+        "Save File", parent, Gtk::FileChooser::Action::SAVE, "_Save", "_Cancel");
+    dialog->set_modal(true);
+    const std::string downloads_dir = Glib::get_user_special_dir(Glib::UserDirectory::DOWNLOAD);
+    if (!downloads_dir.empty() && Glib::file_test(downloads_dir, Glib::FileTest::IS_DIR)) {
+        dialog->set_current_folder(Gio::File::create_for_path(downloads_dir));
+    }
+    dialog->set_current_name(suggested_name);
+    Gtk::FileChooserNative* raw = dialog.get();
+    dialog->signal_response().connect(guarded([this, raw, answer](int response) {
+        std::string chosen;
+        if (response == Gtk::ResponseType::ACCEPT) {
+            if (auto file = raw->get_file()) {
+                chosen = file->get_path();
+            }
+        }
+        // Dropped after its own handler has returned.
+        Glib::signal_idle().connect_once([this, raw, alive = std::weak_ptr<bool>(m_alive)] {
+            if (!alive.expired()) {
+                std::erase_if(m_dialogs, [raw](const auto& d) { return d.get() == raw; });
+            }
+        });
+        answer(chosen);
+    }));
+    m_dialogs.push_back(dialog);
+    dialog->show();
+}
+
+// The window of the page the download came from, when it still has one.
+Gtk::Window& Downloads::parent_for(const components::Download& download) {
+    if (components::WebView* view = download.view()) {
+        if (auto* window = dynamic_cast<Gtk::Window*>(view->widget().get_root());
+            window && window->get_visible()) {
+            return *window;
+        }
+    }
+    return m_window;
+}
+
+}  // namespace tradewick

@@ -1,0 +1,61 @@
+// The downloads of a main window: where each one goes is asked first, and its end is told.
+#pragma once
+
+#include <gtkmm/filechoosernative.h>
+#include <gtkmm/window.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/web_view.h"
+#include "main_window/notice.h"
+
+namespace tradewick {
+
+/// Asks the user where to save a download over `parent`, offering `suggested_name`; `answer`
+/// is called once with the chosen file name, or with "" when the user declines. It may be
+/// called later, from the main loop.
+using SaveLocationAsker = std::function<void(Gtk::Window& parent, const std::string& suggested_name,
+                                             std::function<void(const std::string&)> answer)>;
+
+/// Every download of one window's session. Nothing is saved without asking: each download waits
+/// until the user has picked a file (the default asker shows a Gtk::FileChooserNative), goes
+/// only there, and is cancelled when the user declines. A notice says when one is saved or has
+/// failed.
+class Downloads {
+  public:
+    /// Downloads for `window`, told in `notice`; both must outlive this.
+    Downloads(Gtk::Window& window, Notice& notice);
+    /// Cancels the downloads under way and closes the dialogs still open.
+    ~Downloads();
+    Downloads(const Downloads&) = delete;
+    Downloads& operator=(const Downloads&) = delete;
+
+    /// Takes a download that has just started and sees it through.
+    void start(std::shared_ptr<components::Download> download);
+    /// Replaces how the user is asked where to save (tests answer without a dialog); an empty
+    /// function brings back the file chooser.
+    void set_asker(SaveLocationAsker asker);
+    /// The downloads not yet ended.
+    std::size_t under_way() const { return m_downloads.size(); }
+
+  private:
+    void on_dwnFile_destination_needed(const std::weak_ptr<components::Download>& download,
+                                       const std::string& suggested_name);
+    void on_dwnFile_ended(const components::Download* download, components::DownloadEnd end,
+                          const std::string& reason);
+    void ask_with_file_chooser(Gtk::Window& parent, const std::string& suggested_name,
+                               std::function<void(const std::string&)> answer);
+    Gtk::Window& parent_for(const components::Download& download);
+
+    Gtk::Window& m_window;
+    Notice& m_notice;
+    SaveLocationAsker m_asker;
+    std::vector<std::shared_ptr<components::Download>> m_downloads;
+    std::vector<Glib::RefPtr<Gtk::FileChooserNative>> m_dialogs;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace tradewick

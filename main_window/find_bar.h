@@ -1,0 +1,62 @@
+// The find bar: a small row over the lower edge of the view that finds text in the page.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/searchentry.h>
+
+#include <string>
+#include <vector>
+
+#include "components/web_view.h"
+#include "main_window/page_tools.h"
+
+namespace tradewick {
+
+/// Finds the text typed into it in the page of `view`, marks every match and selects one;
+/// Next and Previous (Enter and Shift+Enter) go round the matches, the count says where the
+/// selection stands ("3 of 7", "No matches"), and Escape or Close hides the bar and gives the
+/// focus back to the page. Hidden until opened.
+class FindBar : public Gtk::Box {
+  public:
+    /// A hidden bar finding in `view`, which must outlive it.
+    explicit FindBar(components::WebView& view);
+    /// Disconnects from the view.
+    ~FindBar() override;
+
+    /// Shows the bar (or keeps it shown) and puts the focus in its text, all of it selected.
+    void open();
+    /// Hides the bar, takes the marks off the page and gives the page the focus.
+    void close();
+    /// What the count shows now.
+    std::string count_text() const { return lblCount.get_text(); }
+
+  private:
+    friend struct MainWindowTestAccess;
+
+    void on_txtFind_search_changed();
+    void on_txtFind_activate();
+    void on_txtFind_stop_search();
+    void on_cmdPrevious_click();
+    void on_cmdNext_click();
+    void on_cmdClose_click();
+    void on_brwWebBrowser_matches_counted(unsigned count);
+    void on_brwWebBrowser_download_complete();
+
+    void search();
+    void show_matches();
+
+    components::WebView& m_view;
+    std::string m_text;  // what is being found; empty: nothing
+    FindMatches m_matches;
+    std::vector<sigc::connection> m_connections;
+
+    Gtk::SearchEntry txtFind;
+    Gtk::Button cmdPrevious;
+    Gtk::Button cmdNext;
+    Gtk::Label lblCount;
+    Gtk::Button cmdClose;
+};
+
+}  // namespace tradewick

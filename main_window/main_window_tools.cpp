@@ -1,0 +1,245 @@
+// The main window's page tools beside the commands of its header: windows the page opens, links
+// for other programs, downloads, zoom, find, print and the mouse's back and forward buttons.
+// None of them touches the header, the indicator, the title or strCurrentURL.
+#include <giomm/appinfo.h>
+#include <glibmm/main.h>
+#include <gtkmm/eventcontrollerscroll.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/shortcutcontroller.h>
+
+#include <algorithm>
+
+#include "components/crisp_paintable.h"
+#include "components/fatal_error.h"
+#include "components/web_rules.h"
+#include "main_window/main_window.h"
+#include "main_window/page_tools.h"
+#include "main_window/popup_window.h"
+
+namespace tradewick {
+
+using components::guarded;
+
+namespace {
+
+// The mouse's side buttons, as X and GDK number them.
+constexpr unsigned back_button = 8;
+constexpr unsigned forward_button = 9;
+
+// The height a bar needs, in twips: the theme decides it, not the design. A hidden widget
+// measures nothing, so its children are measured, as the bar's row would.
+float height_needed(Gtk::Widget& bar) {
+    int height = 0;
+    auto measure = [&height](Gtk::Widget& widget) {
+        int minimum = 0, natural = 0, minimum_baseline = 0, natural_baseline = 0;
+        widget.measure(Gtk::Orientation::VERTICAL, -1, minimum, natural, minimum_baseline,
+                       natural_baseline);
+        height = std::max(height, natural);
+    };
+    if (bar.get_visible()) {
+        measure(bar);
+    } else {
+        for (auto* child = bar.get_first_child(); child; child = child->get_next_sibling()) {
+            measure(*child);
+        }
+    }
+    return static_cast<float>(height) * twips_per_pixel;
+}
+
+}  // namespace
+
+// Over the view, put in after it so they are drawn on top; placed by the resize handler.
+void MainWindow::build_page_tools() {
+    m_client_area.put(fndFind, find_bar_rect(design::brwWebBrowser, height_needed(fndFind)));
+    m_client_area.put(lblNotice, notice_rect(design::brwWebBrowser, height_needed(lblNotice), 0));
+}
+
+void MainWindow::connect_page_tools() {
+    auto& c = m_connections;
+    brwWebBrowser.set_popup_factory([this] { return open_popup(brwWebBrowser); });
+    c.push_back(brwWebBrowser.signal_external_link().connect(
+        guarded([this](const std::string& uri) { on_brwWebBrowser_external_link(uri); })));
+    c.push_back(brwWebBrowser.signal_download_started().connect(
+        guarded([this](std::shared_ptr<components::Download> download) {
+            on_brwWebBrowser_download_started(std::move(download));
+        })));
+    c.push_back(fndFind.property_visible().signal_changed().connect(
+        guarded([this] { place_page_tools(); })));
+    c.push_back(property_scale_factor().signal_changed().connect(
+        guarded([this] { on_frmMain_scale_changed(); })));
+    on_frmMain_scale_changed();
+
+    auto keys = Gtk::ShortcutController::create();
+    keys->set_scope(Gtk::ShortcutScope::MANAGED);
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);  // before the page sees them
+    auto add = [&](const char* trigger, std::function<void()> handler) {
+        keys->add_shortcut(Gtk::Shortcut::create(
+            Gtk::ShortcutTrigger::parse_string(trigger),
+            Gtk::CallbackAction::create([handler](Gtk::Widget&, const Glib::VariantBase&) {
+                handler();
+                return true;
+            })));
+    };
+    for (const char* trigger : {"<Control>plus", "<Control>equal", "<Control>KP_Add"}) {
+        add(trigger, guarded([this] { on_frmMain_zoom_in(); }));
+    }
+    for (const char* trigger : {"<Control>minus", "<Control>KP_Subtract"}) {
+        add(trigger, guarded([this] { on_frmMain_zoom_out(); }));
+    }
+    for (const char* trigger : {"<Control>0", "<Control>KP_0"}) {
+        add(trigger, guarded([this] { on_frmMain_zoom_reset(); }));
+    }
+    add("<Control>f", guarded([this] { on_frmMain_find(); }));
+    add("<Control>p", guarded([this] { on_frmMain_print(); }));
+    add_controller(keys);
+
+    // Ctrl+wheel zooms; a wheel without Ctrl scrolls the page as always.
+    auto wheel = Gtk::EventControllerScroll::create();
+    wheel->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL);
+    wheel->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    c.push_back(wheel->signal_scroll().connect(
+        [this, raw = wheel.get()](double, double dy) {
+            if ((raw->get_current_event_state() & Gdk::ModifierType::CONTROL_MASK) !=
+                Gdk::ModifierType::CONTROL_MASK) {
+                return false;
+            }
+            guarded([this, dy] { on_brwWebBrowser_scroll(dy); })();
+            return true;
+        },
+        false));
+    brwWebBrowser.widget().add_controller(wheel);
+
+    // Claimed before the page sees them, so a press is one step, not two.
+    auto buttons = Gtk::GestureClick::create();
+    buttons->set_button(0);
+    buttons->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    c.push_back(buttons->signal_pressed().connect([this, raw = buttons.get()](int, double, double) {
+        const unsigned button = raw->get_current_button();
+        if (button == back_button || button == forward_button) {
+            raw->set_state(Gtk::EventSequenceState::CLAIMED);
+            on_frmMain_mouse_button(button);
+        }
+    }));
+    add_controller(buttons);
+}
+
+void MainWindow::place_page_tools() {
+    const TwipsRect view = m_client_area.rect(brwWebBrowser.widget());
+    const float bar_height = height_needed(fndFind);
+    m_client_area.set_rect(fndFind, find_bar_rect(view, bar_height));
+    m_client_area.set_rect(lblNotice, notice_rect(view, height_needed(lblNotice),
+                                                  fndFind.get_visible() ? bar_height : 0));
+}
+
+void MainWindow::close_page_tools() {
+    brwWebBrowser.set_popup_factory({});
+    m_popups.clear();
+}
+
+components::WebView* MainWindow::open_popup(components::WebView& opener) {
+    // Called by the engine: nothing may be thrown through it.
+    try {
+        return on_brwWebBrowser_new_window(opener);
+    } catch (...) {
+        components::report_failure(components::describe_current_exception());
+        return nullptr;
+    }
+}
+
+components::WebView* MainWindow::on_brwWebBrowser_new_window(components::WebView& opener) {
+    auto popup = std::make_unique<PopupWindow>(opener, *sknMain);
+    components::WebView& view = popup->web_view();
+    // Its pages may open windows of their own and hand links on as the main window's do. The
+    // connections end with the popup's view, which goes before this window.
+    view.set_popup_factory([this, &view] { return open_popup(view); });
+    view.signal_external_link().connect(
+        guarded([this](const std::string& uri) { on_brwWebBrowser_external_link(uri); }));
+    popup->signal_closed().connect(guarded([this] { on_popPopup_closed(); }));
+    m_popups.push_back(std::move(popup));
+    return &view;
+}
+
+// Destroyed once its own handlers have returned; tracked, so no idle call outlives this window.
+void MainWindow::on_popPopup_closed() {
+    Glib::signal_idle().connect_once(sigc::track_object(
+        [this] { std::erase_if(m_popups, [](const auto& popup) { return popup->closed(); }); },
+        *this));
+}
+
+void MainWindow::on_brwWebBrowser_external_link(const std::string& uri) {
+    try {
+        Gio::AppInfo::launch_default_for_uri(uri, get_display()->get_app_launch_context());
+    } catch (const Glib::Error&) {
+        lblNotice.show_message(no_handler_notice(components::uri_scheme(uri)));
+    }
+}
+
+void MainWindow::on_brwWebBrowser_download_started(std::shared_ptr<components::Download> download) {
+    // A link opened in a new window may lead straight to a file: the window stays empty, so
+    // it goes, and the save dialog comes over this one.
+    for (const auto& popup : m_popups) {
+        if (&popup->web_view() == download->view() && !popup->web_view().has_shown_a_page()) {
+            popup->dismiss();
+        }
+    }
+    m_downloads.start(std::move(download));
+}
+
+void MainWindow::on_brwWebBrowser_scroll(double dy) {
+    for (int steps = wheel_zoom_steps(m_wheel_zoom, dy); steps != 0; steps += steps > 0 ? -1 : 1) {
+        if (steps > 0) {
+            on_frmMain_zoom_in();
+        } else {
+            on_frmMain_zoom_out();
+        }
+    }
+}
+
+void MainWindow::on_frmMain_mouse_button(unsigned button) {
+    if (button == back_button) {
+        on_cmdBack_click();
+    } else {
+        on_cmdForward_click();
+    }
+}
+
+void MainWindow::on_frmMain_zoom_in() {
+    brwWebBrowser.set_zoom_level(zoom_in_level(brwWebBrowser.zoom_level()));
+}
+
+void MainWindow::on_frmMain_zoom_out() {
+    brwWebBrowser.set_zoom_level(zoom_out_level(brwWebBrowser.zoom_level()));
+}
+
+void MainWindow::on_frmMain_zoom_reset() {
+    brwWebBrowser.set_zoom_level(default_zoom_level);
+}
+
+void MainWindow::on_frmMain_find() {
+    fndFind.open();
+}
+
+// Returns once the print dialog has closed; the keys pressed meanwhile open no second one.
+void MainWindow::on_frmMain_print() {
+    if (m_printing) {
+        return;
+    }
+    m_printing = true;
+    try {
+        brwWebBrowser.print(*this);
+    } catch (...) {
+        m_printing = false;
+        throw;
+    }
+    m_printing = false;
+}
+
+// The logos are small pixel pictures: on a HiDPI screen they are drawn in whole pixel blocks.
+void MainWindow::on_frmMain_scale_changed() {
+    components::set_crisp_scale(picLogo1.get_paintable(), get_scale_factor());
+    if (picLogo2.get_paintable() != picLogo1.get_paintable()) {
+        components::set_crisp_scale(picLogo2.get_paintable(), get_scale_factor());
+    }
+}
+
+}  // namespace tradewick

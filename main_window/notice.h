@@ -1,0 +1,33 @@
+// A short message over the lower edge of the view, gone again after a few seconds.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include <string>
+
+namespace tradewick {
+
+/// Tells the user something that needs no answer (a download saved or failed, a link no
+/// program takes). Hidden until shown; each message replaces the last and hides itself after
+/// a few seconds.
+class Notice : public Gtk::Box {
+  public:
+    /// A hidden notice, drawn as the skin's panel.
+    Notice();
+    /// Stops its timer.
+    ~Notice() override;
+
+    /// Shows `text` for a few seconds; an empty text shows nothing.
+    void show_message(const std::string& text);
+    /// The message shown last (also once it has gone).
+    std::string text() const { return lblNotice.get_text(); }
+
+  private:
+    bool on_timNotice_timer();
+
+    sigc::connection timNotice;
+    Gtk::Label lblNotice;
+};
+
+}  // namespace tradewick

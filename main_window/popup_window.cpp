@@ -1,0 +1,83 @@
+#include "main_window/popup_window.h"
+
+#include "components/fatal_error.h"
+
+namespace tradewick {
+
+using components::guarded;
+
+namespace {
+
+// The size of a popup whose page asks for none: a payment or sign-in form fits.
+constexpr int default_width = 640;
+constexpr int default_height = 560;
+
+}  // namespace
+
+PopupWindow::PopupWindow(components::WebView& opener, components::Skin& skin) : brwPopup(opener) {
+    skin.apply(*this);
+    set_hide_on_close(true);
+    set_title("");
+    set_default_size(default_width, default_height);
+    set_icon_name("tradewick");
+    set_child(brwPopup.widget());
+
+    auto& c = m_connections;
+    c.push_back(
+        brwPopup.signal_ready_to_show().connect(guarded([this] { on_brwPopup_ready_to_show(); })));
+    c.push_back(brwPopup.signal_close_requested().connect(
+        guarded([this] { on_brwPopup_close_requested(); })));
+    c.push_back(
+        brwPopup.signal_title_changed().connect(guarded([this] { on_brwPopup_title_changed(); })));
+    c.push_back(signal_hide().connect([this] { on_frmPopup_hide(); }));
+}
+
+PopupWindow::~PopupWindow() {
+    for (auto& c : m_connections) {
+        c.disconnect();
+    }
+    unset_child();
+}
+
+void PopupWindow::on_brwPopup_ready_to_show() {
+    if (m_closed) {
+        return;
+    }
+    const auto [width, height] = brwPopup.requested_window_size();
+    if (width > 0 && height > 0) {
+        set_default_size(width, height);
+    }
+    m_shown = true;
+    present();
+}
+
+void PopupWindow::on_brwPopup_close_requested() {
+    dismiss();
+}
+
+void PopupWindow::dismiss() {
+    if (m_shown) {
+        close();  // hides it; the hide handler does the rest
+    } else {
+        mark_closed();  // closed before it was ever shown
+    }
+}
+
+void PopupWindow::on_brwPopup_title_changed() {
+    set_title(brwPopup.location_name());
+}
+
+void PopupWindow::on_frmPopup_hide() {
+    mark_closed();
+}
+
+void PopupWindow::mark_closed() {
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    brwPopup.stop();
+    m_signal_closed.emit();
+}
+
+}  // namespace tradewick

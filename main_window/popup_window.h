@@ -1,0 +1,50 @@
+// A window a page opened for itself: a link with target=_blank or window.open(), such as a
+// payment or sign-in page.
+#pragma once
+
+#include <gtkmm/window.h>
+
+#include <vector>
+
+#include "components/skin.h"
+#include "components/web_view.h"
+
+namespace tradewick {
+
+/// A plain window around a view related to the page that opened it, so that page and the new
+/// one can reach each other (window.opener). It is shown when the engine says the page is
+/// ready, follows its page's title and closes when the page closes it (window.close()). It
+/// never touches the main window's indicator, title or current address.
+class PopupWindow : public Gtk::Window {
+  public:
+    /// Makes the window for a page shown in `opener`, dressed with `skin`; hidden until the
+    /// page is ready to be shown.
+    PopupWindow(components::WebView& opener, components::Skin& skin);
+    /// Lets go of the view before it is destroyed.
+    ~PopupWindow() override;
+
+    /// The view in the window.
+    components::WebView& web_view() { return brwPopup; }
+    /// True once the window has closed, by the page, the user or the window manager; its owner
+    /// may destroy it then (not from inside its own handlers).
+    bool closed() const { return m_closed; }
+    /// Closes the window, shown or not yet shown; a page's later wish to show it is ignored.
+    void dismiss();
+    /// Raised once, when the window has closed.
+    sigc::signal<void()>& signal_closed() { return m_signal_closed; }
+
+  private:
+    void on_brwPopup_ready_to_show();
+    void on_brwPopup_close_requested();
+    void on_brwPopup_title_changed();
+    void on_frmPopup_hide();
+    void mark_closed();
+
+    bool m_closed = false;
+    bool m_shown = false;
+    sigc::signal<void()> m_signal_closed;
+    std::vector<sigc::connection> m_connections;
+    components::WebView brwPopup;
+};
+
+}  // namespace tradewick
