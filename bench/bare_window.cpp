@@ -3,12 +3,20 @@
 // Tradewick's own.
 //
 //   tradewick-bench-bare URL     opens a maximized window on URL until it is killed
+//   tradewick-bench-bare --moving-picture URL
+//                                the same below a 52 px strip in which one 97 x 44 picture is
+//                                moved by 10 twips every 5 ms, as the logos roll: the toolkit's
+//                                own floor for any animation of that kind
 //   tradewick-bench-bare --probe prints the GL renderer and the library versions, then exits
 #include <epoxy/gl.h>
 #include <gdkmm/display.h>
 #include <gdkmm/glcontext.h>
 #include <gdkmm/monitor.h>
+#include <gdkmm/memorytexture.h>
+#include <glibmm/main.h>
 #include <gtkmm/application.h>
+#include <gtkmm/box.h>
+#include <gtkmm/picture.h>
 #include <gtkmm/init.h>
 #include <gtkmm/window.h>
 #include <webkit/webkit.h>
@@ -17,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,21 +71,91 @@ int probe() {
     return 0;
 }
 
+// A strip 52 px high holding one picture at a Top it is given. Moving the picture allocates
+// the strip alone, the cheapest way GTK has to move a child.
+class MovingStrip : public Gtk::Widget {
+public:
+    explicit MovingStrip(Gtk::Widget& child) : m_child(child) { child.set_parent(*this); }
+    ~MovingStrip() override { m_child.unparent(); }
+
+    void set_top(float top) {
+        m_top = top;
+        queue_allocate();
+    }
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& mb,
+                       int& nb) const override {
+        minimum = natural = orientation == Gtk::Orientation::VERTICAL ? 52 : 0;
+        mb = nb = -1;
+    }
+    void size_allocate_vfunc(int, int, int) override {
+        int min = 0, nat = 0, mb = 0, nb = 0;
+        m_child.measure(Gtk::Orientation::HORIZONTAL, -1, min, nat, mb, nb);
+        m_child.measure(Gtk::Orientation::VERTICAL, 97, min, nat, mb, nb);
+        m_child.size_allocate(Gtk::Allocation(600, static_cast<int>(m_top / 15), 97, 44), -1);
+    }
+
+private:
+    Gtk::Widget& m_child;
+    float m_top = 0;
+};
+
 class BareWindow : public Gtk::Window {
 public:
-    explicit BareWindow(const std::string& url) {
+    BareWindow(const std::string& url, bool moving_picture) {
         set_title("bare");
         set_default_size(1024, 768);
         m_session.reset(webkit_network_session_new_ephemeral());
         auto* view = static_cast<WebKitWebView*>(
             g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", m_session.get(), nullptr));
         m_view.reset(static_cast<WebKitWebView*>(g_object_ref_sink(view)));
-        set_child(*Glib::wrap(GTK_WIDGET(view)));
+        Gtk::Widget& view_widget = *Glib::wrap(GTK_WIDGET(view));
+        if (moving_picture) {
+            add_moving_picture(view_widget);
+        } else {
+            set_child(view_widget);
+        }
         webkit_web_view_load_uri(view, url.c_str());
         maximize();  // as Tradewick opens, so both draw the same area
     }
 
+    ~BareWindow() override { m_timer.disconnect(); }
+
 private:
+    void add_moving_picture(Gtk::Widget& view) {
+        std::vector<guint8> pixels(97 * 44 * 4);
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            pixels[i] = static_cast<guint8>(i % 251);
+            pixels[i + 1] = 0x80;
+            pixels[i + 2] = static_cast<guint8>(i / 400);
+            pixels[i + 3] = 0xFF;
+        }
+        auto texture = Gdk::MemoryTexture::create(
+            97, 44, Gdk::MemoryTexture::Format::R8G8B8A8,
+            Glib::Bytes::create(pixels.data(), pixels.size()), 97 * 4);
+        m_picture.set_paintable(texture);
+        m_picture.set_can_shrink(false);
+        m_strip.set_overflow(Gtk::Overflow::HIDDEN);
+        view.set_vexpand(true);
+        m_box.append(m_strip);
+        m_box.append(view);
+        set_child(m_box);
+        m_timer = Glib::signal_timeout().connect(
+            [this] {
+                m_top = m_top >= 800 ? -560 : m_top + 10;
+                m_strip.set_top(m_top);
+                return true;
+            },
+            5);
+    }
+
+    Gtk::Box m_box{Gtk::Orientation::VERTICAL};
+    Gtk::Picture m_picture;
+    MovingStrip m_strip{m_picture};
+    sigc::connection m_timer;
+    float m_top = -560;
+
     std::unique_ptr<WebKitNetworkSession, GObjectDeleter> m_session;
     std::unique_ptr<WebKitWebView, GObjectDeleter> m_view;
 };
@@ -87,16 +166,17 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--probe") == 0) {
         return probe();
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s URL | --probe\n", argv[0]);
+    const bool moving_picture = argc == 3 && std::strcmp(argv[1], "--moving-picture") == 0;
+    if (argc != 2 && !moving_picture) {
+        std::fprintf(stderr, "usage: %s [--moving-picture] URL | --probe\n", argv[0]);
         return 2;
     }
-    const std::string url = argv[1];
+    const std::string url = argv[argc - 1];
     auto app = Gtk::Application::create("org.tradewick.BenchBare",
                                         Gio::Application::Flags::NON_UNIQUE);
     std::unique_ptr<BareWindow> window;
     app->signal_activate().connect([&] {
-        window = std::make_unique<BareWindow>(url);
+        window = std::make_unique<BareWindow>(url, moving_picture);
         app->add_window(*window);
         window->present();
     });

@@ -754,6 +754,12 @@ int run(int argc, char** argv) {
                         {{"GSK_RENDERER", "cairo"}, {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},
                          {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}},
                         true, true, ""});
+    programs.push_back({"bare-moving",
+                        "bare window, cairo + CPU rendering + no compositing, one 97 x 44 picture moved every 5 ms",
+                        {TWK_BENCH_BARE, "--moving-picture", start_url},
+                        {{"GSK_RENDERER", "cairo"}, {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},
+                         {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}},
+                        true, true, ""});
     {
         std::vector<std::string> args = {chromium, "--app=" + start_url, "--no-first-run",
                                          "--disable-background-networking",
@@ -1019,6 +1025,10 @@ int run(int argc, char** argv) {
                 << label(same) << ", drawing as Tradewick chose to: " << fmt(bw, 2) << " %): Tradewick "
                 << fmt(tw, 2) << " %, " << fmt(tw - bw, 2) << " points more — "
                 << verdict(!std::isnan(tw) && !std::isnan(bw), tw - bw <= 2.0) << "\n";
+        const double floor = med("bare-moving", &Results::roll_pct);
+        const double still = med("bare-cpu-nocomp", &Results::roll_pct);
+        targets << "  - the toolkit's own floor: the same bare window moving one 97 x 44 picture every 5 ms costs "
+                << fmt(floor, 2) << " %, " << fmt(floor - still, 2) << " points over it holding the page still\n";
     }
     {
         const double a = med("tradewick", &Results::start_ms);

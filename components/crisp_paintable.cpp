@@ -11,6 +11,7 @@ struct TwCrispPaintable {
     GObject parent;
     GdkTexture* texture;  // the picture as stored
     GdkTexture* scaled;   // the picture upscaled by `scale`, null at scale 1
+    cairo_surface_t* surface;  // what is drawn: the picture at `scale`, made when first drawn
     int scale;
 };
 
@@ -26,12 +27,33 @@ GType tw_crisp_paintable_get_type();
 #define TW_IS_CRISP_PAINTABLE(obj) \
     (G_TYPE_CHECK_INSTANCE_TYPE((obj), tw_crisp_paintable_get_type()))
 
+// Drawn from a cairo surface, not as a texture: the renderer paints a surface only where the
+// frame changed, but copies a texture whole on every frame, and the logos move on every frame
+// of the roll.
 void snapshot(GdkPaintable* paintable, GdkSnapshot* snapshot, double width, double height) {
     auto* self = TW_CRISP_PAINTABLE(paintable);
-    GdkTexture* texture = self->scaled ? self->scaled : self->texture;
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    if (!self->surface) {
+        GdkTexture* texture = self->scaled ? self->scaled : self->texture;
+        const int w = gdk_texture_get_width(texture), h = gdk_texture_get_height(texture);
+        self->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_surface_flush(self->surface);
+        gdk_texture_download(texture, cairo_image_surface_get_data(self->surface),
+                             static_cast<gsize>(cairo_image_surface_get_stride(self->surface)));
+        cairo_surface_mark_dirty(self->surface);
+        cairo_surface_set_device_scale(self->surface, self->scale, self->scale);
+    }
     const graphene_rect_t bounds =
         GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-    gtk_snapshot_append_texture(GTK_SNAPSHOT(snapshot), texture, &bounds);
+    cairo_t* cr = gtk_snapshot_append_cairo(GTK_SNAPSHOT(snapshot), &bounds);
+    const int w = gdk_texture_get_width(self->texture), h = gdk_texture_get_height(self->texture);
+    cairo_scale(cr, width / w, height / h);
+    cairo_set_source_surface(cr, self->surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_destroy(cr);
 }
 
 int intrinsic_width(GdkPaintable* paintable) {
@@ -60,6 +82,7 @@ void tw_crisp_paintable_finalize(GObject* object) {
     auto* self = TW_CRISP_PAINTABLE(object);
     g_clear_object(&self->scaled);
     g_clear_object(&self->texture);
+    g_clear_pointer(&self->surface, cairo_surface_destroy);
     G_OBJECT_CLASS(tw_crisp_paintable_parent_class)->finalize(object);
 }
 
@@ -70,6 +93,7 @@ void tw_crisp_paintable_class_init(TwCrispPaintableClass* klass) {
 void tw_crisp_paintable_init(TwCrispPaintable* self) {
     self->texture = nullptr;
     self->scaled = nullptr;
+    self->surface = nullptr;
     self->scale = 1;
 }
 
@@ -123,6 +147,7 @@ bool set_crisp_scale(const Glib::RefPtr<Gdk::Paintable>& paintable, int scale) {
     }
     self->scale = scale;
     g_clear_object(&self->scaled);
+    g_clear_pointer(&self->surface, cairo_surface_destroy);
     if (scale > 1) {
         self->scaled = upscaled(self->texture, scale);
     }

@@ -1,5 +1,7 @@
 #include "components/skin.h"
 
+#include "components/nine_slice.h"
+
 #include <gdkmm/memorytexture.h>
 #include <giomm/resource.h>
 #include <gtkmm/stylecontext.h>
@@ -52,6 +54,12 @@ window.tw-skinned .tw-header {
   background-repeat: no-repeat;
   background-origin: border-box;
   background-clip: border-box;
+}
+
+/* A header frame that draws the panel picture itself, made once for its size. */
+window.tw-skinned .tw-header.tw-drawn-panel {
+  border-image: none;
+  background-image: none;
 }
 
 /* Push buttons, the picker's button included: the three states of the button image. Small
@@ -389,6 +397,35 @@ void Skin::apply(Gtk::Window& window) {
         m_displays.push_back(display);
     }
     window.add_css_class(skinned_window_class);
+}
+
+Glib::RefPtr<Gdk::Texture> Skin::panel_texture(int width, int height, int scale) const {
+    if (width <= 0 || height <= 0 || scale <= 0) {
+        return {};
+    }
+    if (!m_panel_art) {
+        m_panel_art = rotate_hue(*m_data.find_image(panel_image), m_data.hue);
+    }
+    SkinImage drawn = nine_slice(*m_panel_art, panel_slice, static_cast<uint32_t>(width),
+                                 static_cast<uint32_t>(height), static_cast<uint32_t>(scale));
+    if (drawn.rgba.empty()) {
+        return {};
+    }
+    // Premultiplied B, G, R, A: the renderer's own layout, so drawing the panel on every frame
+    // of the roll copies it instead of converting every pixel.
+    std::vector<uint8_t>& px = drawn.rgba;
+    for (size_t i = 0; i < px.size(); i += 4) {
+        const unsigned a = px[i + 3];
+        auto premultiply = [a](unsigned v) { return static_cast<uint8_t>((v * a + 127) / 255); };
+        const uint8_t r = px[i], g = px[i + 1], b = px[i + 2];
+        px[i] = premultiply(b);
+        px[i + 1] = premultiply(g);
+        px[i + 2] = premultiply(r);
+    }
+    auto bytes = Glib::Bytes::create(px.data(), px.size());
+    return Gdk::MemoryTexture::create(width, height,
+                                      Gdk::MemoryTexture::Format::B8G8R8A8_PREMULTIPLIED, bytes,
+                                      size_t{drawn.width} * 4);
 }
 
 std::string Skin::css() const {

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <gdkmm/display.h>
+#include <gdkmm/texture.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/window.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@ namespace tradewick::components {
 inline constexpr const char* skinned_window_class = "tw-skinned";
 /// CSS class of the header frame, drawn as the skin's bevelled panel.
 inline constexpr const char* skin_header_class = "tw-header";
+/// CSS class of a header frame that draws the panel itself (see Skin::panel_texture); the
+/// style sheet then gives it the panel's colours only.
+inline constexpr const char* skin_drawn_panel_class = "tw-drawn-panel";
 /// CSS class of the skin's labels (SkinLabel sets it).
 inline constexpr const char* skin_label_class = "tw-skin-label";
 
@@ -45,12 +50,17 @@ public:
     /// images inlined as PNG data: URLs.
     std::string css() const;
 
+    /// The bevelled panel image, hue turned, drawn at `width` x `height` device pixels for a
+    /// screen of `scale` device pixels per logical one. Null for an empty size.
+    Glib::RefPtr<Gdk::Texture> panel_texture(int width, int height, int scale) const;
+
     /// The skin data this skin was made from.
     const SkinData& data() const { return m_data; }
 
 private:
     SkinData m_data;
     Glib::RefPtr<Gtk::CssProvider> m_provider;
+    mutable std::optional<SkinImage> m_panel_art;
     std::vector<Glib::RefPtr<Gdk::Display>> m_displays;
 };
 

@@ -1,5 +1,8 @@
 #include "components/twips_layout.h"
 
+#include <gtkmm/snapshot.h>
+#include <gdk/gdk.h>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -36,6 +39,70 @@ gboolean focus_in_child_order(GtkWidget* widget, GtkDirectionType direction) {
 
 }  // namespace
 
+// The picture under the children, as a child of its own. GTK keeps a child's drawing until
+// it asks to be drawn again, so the picture is painted once per size; and it is held as a
+// cairo surface, which the renderer paints only where the frame changed, where a texture
+// would be copied whole on every frame.
+class TwipsLayout::BackdropWidget : public Gtk::Widget {
+public:
+    BackdropWidget() : Glib::ObjectBase("TwipsBackdrop") {
+        set_can_focus(false);
+        set_can_target(false);
+        set_focusable(false);
+    }
+
+    void set_maker(Backdrop maker) {
+        m_maker = std::move(maker);
+        m_surface.reset();
+        queue_draw();
+    }
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        const int width = get_width(), height = get_height(), scale = get_scale_factor();
+        if (!m_maker || width <= 0 || height <= 0) {
+            return;
+        }
+        if (!m_surface || width != m_width || height != m_height || scale != m_scale) {
+            m_surface = make_surface(width, height, scale);
+            m_width = width;
+            m_height = height;
+            m_scale = scale;
+        }
+        if (!m_surface) {
+            return;
+        }
+        auto cr = snapshot->append_cairo(Gdk::Rectangle(0, 0, width, height));
+        cr->set_source(m_surface, 0, 0);
+        cr->paint();
+    }
+
+private:
+    Cairo::RefPtr<Cairo::ImageSurface> make_surface(int width, int height, int scale) const {
+        const auto texture = m_maker(width * scale, height * scale, scale);
+        if (!texture) {
+            return {};
+        }
+        auto surface = Cairo::ImageSurface::create(Cairo::Surface::Format::ARGB32,
+                                                   texture->get_width(), texture->get_height());
+        surface->flush();
+        // Cairo's ARGB32 is the layout textures download to.
+        gdk_texture_download(texture->gobj(), surface->get_data(),
+                             static_cast<gsize>(surface->get_stride()));
+        surface->mark_dirty();
+        cairo_surface_set_device_scale(surface->cobj(),
+                                       static_cast<double>(texture->get_width()) / width,
+                                       static_cast<double>(texture->get_height()) / height);
+        return surface;
+    }
+
+    Backdrop m_maker;
+    Cairo::RefPtr<Cairo::ImageSurface> m_surface;
+    int m_width = 0;
+    int m_height = 0;
+    int m_scale = 0;
+};
+
 TwipsLayout::TwipsLayout() : Glib::ObjectBase("TwipsLayout") {
     // The class belongs to this C++ type alone, so replacing its focus handler is safe.
     GTK_WIDGET_GET_CLASS(gobj())->focus = focus_in_child_order;
@@ -44,6 +111,9 @@ TwipsLayout::TwipsLayout() : Glib::ObjectBase("TwipsLayout") {
 TwipsLayout::~TwipsLayout() {
     for (auto& child : m_children) {
         child.widget->unparent();
+    }
+    if (m_backdrop) {
+        m_backdrop->unparent();
     }
 }
 
@@ -82,6 +152,14 @@ const TwipsLayout::Child* TwipsLayout::find(const Gtk::Widget& child) const {
     return const_cast<TwipsLayout*>(this)->find(child);
 }
 
+void TwipsLayout::set_backdrop(Backdrop backdrop) {
+    if (!m_backdrop) {
+        m_backdrop = std::make_unique<BackdropWidget>();
+        m_backdrop->insert_at_start(*this);  // first child: drawn under all others
+    }
+    m_backdrop->set_maker(std::move(backdrop));
+}
+
 Gtk::SizeRequestMode TwipsLayout::get_request_mode_vfunc() const {
     return Gtk::SizeRequestMode::CONSTANT_SIZE;
 }
@@ -101,6 +179,12 @@ void TwipsLayout::size_allocate_vfunc(int width, int height, int) {
         m_last_height = height;
         // Handlers may move children; the allocation below places them where they now are.
         m_size_changed.emit(width, height);
+    }
+    if (m_backdrop) {
+        int min = 0, nat = 0, b1 = 0, b2 = 0;
+        m_backdrop->measure(Gtk::Orientation::HORIZONTAL, -1, min, nat, b1, b2);
+        m_backdrop->measure(Gtk::Orientation::VERTICAL, width, min, nat, b1, b2);
+        m_backdrop->size_allocate(Gtk::Allocation(0, 0, width, height), -1);
     }
     for (const auto& child : m_children) {
         if (!child.widget->get_visible()) {

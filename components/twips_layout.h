@@ -1,8 +1,11 @@
 // A container that places each child at a rectangle given in twips, and can shrink to nothing.
 #pragma once
 
+#include <gdkmm/texture.h>
 #include <gtkmm/widget.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "main_window/layout.h"
@@ -27,6 +30,15 @@ public:
     /// The rectangle last written for `child`, exactly as written.
     TwipsRect rect(const Gtk::Widget& child) const;
 
+    /// Makes the picture drawn under the children, at the layout's size in device pixels
+    /// (logical size times `scale`).
+    using Backdrop = std::function<Glib::RefPtr<Gdk::Texture>(int width, int height, int scale)>;
+
+    /// Draws what `backdrop` makes under the children. It is asked again only when the
+    /// layout's size or scale changes: children moving inside the layout leave the picture
+    /// as it was made, and each frame repaints only the part they uncovered.
+    void set_backdrop(Backdrop backdrop);
+
     /// Raised from size allocation when the container's size in pixels differs from the last.
     sigc::signal<void(int, int)>& signal_size_changed() { return m_size_changed; }
 
@@ -48,6 +60,8 @@ private:
     sigc::signal<void(int, int)> m_size_changed;
     int m_last_width = -1;
     int m_last_height = -1;
+    class BackdropWidget;
+    std::unique_ptr<BackdropWidget> m_backdrop;
 };
 
 }  // namespace tradewick::components

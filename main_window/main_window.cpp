@@ -116,7 +116,14 @@ void MainWindow::build_controls() {
     }
 
     // Tab order is the order the controls are put in.
-    fraBrowser.add_css_class("tw-header");
+    fraBrowser.add_css_class(components::skin_header_class);
+    // The logos move inside the frame many times a second; a panel picture made once for the
+    // frame's size costs a plain copy per frame where the style sheet's stretched image would
+    // be scaled anew each time.
+    fraBrowser.add_css_class(components::skin_drawn_panel_class);
+    fraBrowser.set_backdrop([this](int width, int height, int scale) {
+        return sknMain->panel_texture(width, height, scale);
+    });
     fraBrowser.set_overflow(Gtk::Overflow::HIDDEN);
     fraBrowser.put(cmdBack, design::cmdBack);
     fraBrowser.put(cmdForward, design::cmdForward);

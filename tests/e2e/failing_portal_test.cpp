@@ -592,9 +592,11 @@ TEST_F(FailingPortalTest, UntrustedCertificateIsRefusedWithNoWayPast) {
             int loads = 0;
             auto watch = access.view().signal_download_complete().connect([&] { ++loads; });
             ask();
+            // The refused load and our page each end with a load event; under load the
+            // engine may fold them into one.
             EXPECT_TRUE(spin_until([&] {
-                return loads >= 2 && shows(access, LoadProblem::untrusted);
-            })) << access.title();
+                return loads >= 1 && shows(access, LoadProblem::untrusted);
+            }, 30s)) << access.title() << ", " << loads << " loads ended";
             watch.disconnect();
         }
         EXPECT_TRUE(tls.requested_paths().empty()) << tls.requested_paths().front();

@@ -943,8 +943,8 @@ TEST_F(ShopperTest, FindBarCountsAndWalksTheMatchesWithoutMovingAnything) {
         std::function<void()> input;
         const char* count;
     };
-    auto key = [this](const char* keys) {
-        return [this, keys] {
+    auto key = [](const char* keys) {
+        return [keys] {
             ASSERT_EQ(run_program({"xdotool", "key", "--clearmodifiers", keys}), 0);
         };
     };

@@ -18,6 +18,7 @@
 
 #include "components/skin.h"
 #include "components/skin_label.h"
+#include "components/twips_layout.h"
 
 #ifndef TRADEWICK_SKIN_FILE_FOR_TESTS
 #error "TRADEWICK_SKIN_FILE_FOR_TESTS must name the packed skin file"
@@ -436,6 +437,89 @@ TEST(Skin, ButtonsAndHeaderAreDrawnFromTheSkinImages) {
                 << "middle row " << y << ": " << str(got) << " want " << str(expected);
         }
     }
+}
+
+// A window holding only a header frame 560 x 52 px: styled by the sheet, or drawing the
+// panel picture the skin makes for its size.
+class HeaderWindow : public Gtk::Window {
+public:
+    HeaderWindow(Skin& skin, bool drawn) {
+        set_default_size(560, 52);
+        set_decorated(false);
+        Gtk::Widget& header = drawn ? static_cast<Gtk::Widget&>(m_drawn) : m_styled;
+        header.add_css_class(skin_header_class);
+        if (drawn) {
+            m_drawn.add_css_class(skin_drawn_panel_class);
+            m_drawn.set_backdrop([&skin](int w, int h, int scale) {
+                return skin.panel_texture(w, h, scale);
+            });
+        }
+        set_child(header);
+    }
+
+private:
+    Gtk::Fixed m_styled;
+    TwipsLayout m_drawn;
+};
+
+TEST(Skin, HeaderDrawingItsPanelLooksLikeTheStyledOne) {
+    Skin skin(packed_skin());
+    HeaderWindow styled(skin, false), drawn(skin, true);
+    skin.apply(styled);
+    skin.apply(drawn);
+    show_and_settle(styled);
+    show_and_settle(drawn);
+    const Picture want = render(*styled.get_child());
+    const Picture got = render(*drawn.get_child());
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    ASSERT_GE(got.width, 100);
+    // Corners and edges pixel for pixel; the stretched middle within the filters' difference.
+    int off = 0;
+    for (int y = 0; y < got.height; ++y) {
+        for (int x = 0; x < got.width; ++x) {
+            const bool edge = x < 8 || y < 8 || x >= got.width - 8 || y >= got.height - 8;
+            const bool corner = (x < 8 || x >= got.width - 8) && (y < 8 || y >= got.height - 8);
+            if (!near(got.at(x, y), want.at(x, y), corner ? 2 : edge ? 32 : 12)) {
+                if (++off <= 5) {
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << str(got.at(x, y))
+                                  << " want " << str(want.at(x, y));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(off, 0);
+}
+
+TEST(Skin, PanelPictureIsMadeAgainOnlyWhenTheHeaderChangesSize) {
+    Skin skin(packed_skin());
+    Gtk::Window window;
+    window.set_default_size(300, 40);
+    TwipsLayout header;
+    Gtk::Label moving("moving");
+    header.put(moving, {0, 0, 600, 300});
+    int made = 0;
+    std::pair<int, int> last_size;
+    header.set_backdrop([&](int w, int h, int scale) {
+        ++made;
+        last_size = {w, h};
+        return skin.panel_texture(w, h, scale);
+    });
+    window.set_child(header);
+    skin.apply(window);
+    show_and_settle(window);
+    ASSERT_EQ(made, 1);
+    EXPECT_EQ(last_size, std::make_pair(header.get_width(), header.get_height()));
+    for (int i = 1; i <= 5; ++i) {
+        header.set_rect(moving, {static_cast<float>(150 * i), 0, 600, 300});
+        show_and_settle(window);
+    }
+    EXPECT_EQ(made, 1);
+    window.set_default_size(400, 60);
+    header.set_size_request(400, 60);
+    show_and_settle(window);
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(last_size, std::make_pair(400, 60));
 }
 
 // The first descendant of `widget` whose CSS name is `css_name`.
