@@ -1,5 +1,7 @@
 #include "main_window/downloads.h"
 
+#include <gtkmm/settings.h>
+
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
@@ -88,6 +90,9 @@ void Downloads::on_dwnFile_ended(const components::Download* download, component
 
 void Downloads::ask_with_file_chooser(Gtk::Window& parent, const std::string& suggested_name,
                                       std::function<void(const std::string&)> answer) {
+    // The program writes no files of its own: the toolkit would otherwise add every saved file
+    // to the desktop's list of recent files.
+    parent.get_settings()->property_gtk_recent_files_enabled() = false;
     auto dialog = Gtk::FileChooserNative::create(
         "Save File", parent, Gtk::FileChooser::Action::SAVE, "_Save", "_Cancel");
     dialog->set_modal(true);

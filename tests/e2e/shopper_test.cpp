@@ -773,11 +773,13 @@ TEST_F(ShopperDownloadTest, TheRealSaveDialogOffersTheNameAndDecidesTheDownload)
     // The dialog keeps GTK's own settings for itself (its size, the last folder); the throwaway
     // desktop has no settings service to keep them in.
     g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
-    // Named as the program is: GTK's dialog files what is saved among the desktop's recent
-    // files under the program's name.
+    // Named as the program is, so that a saved file would be filed among the desktop's recent
+    // files under the program's name if the list were kept.
     if (!g_get_prgname()) {
         g_set_prgname("tradewick");
     }
+    const fs::path recent = fs::path(g_get_user_data_dir()) / "recently-used.xbel";
+    fs::remove(recent);
     auto access = open("Files\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -820,6 +822,13 @@ TEST_F(ShopperDownloadTest, TheRealSaveDialogOffersTheNameAndDecidesTheDownload)
         } else {
             EXPECT_TRUE(files_in(chosen.path()).empty());
         }
+    }
+    // The file went where the user chose and nowhere else: the desktop's list of recent files
+    // (which the dialog may leave behind, empty) does not name it.
+    spin_for(500ms);
+    if (fs::exists(recent)) {
+        EXPECT_EQ(read_text_file(recent).find("invoice"), std::string::npos)
+            << read_text_file(recent);
     }
 }
 
