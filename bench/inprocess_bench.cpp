@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "long_category_file.h"
+#include "components/text_list_model.h"
 #include "components/fatal_error.h"
 #include "components/rendering.h"
 #include "components/skin.h"
@@ -316,8 +317,16 @@ int main(int argc, char** argv) {
         gtk_string_list_splice(list2->gobj(), 0, 0, strings.data());
         picker.set_selected(GTK_INVALID_LIST_POSITION);
         const auto t3 = Clock::now();
+        Gtk::DropDown ours;
+        auto model = tradewick::components::make_text_list_model();
+        ours.set_model(model);
+        const auto t4 = Clock::now();
+        tradewick::components::set_texts(model, std::vector<std::string>(lines.begin(), lines.end()));
+        ours.set_selected(GTK_INVALID_LIST_POSITION);
+        const auto t5 = Clock::now();
         print_value("splice_100k_ms", ms_between(t0, t1));
         print_value("picker_splice_100k_ms", ms_between(t2, t3));
+        print_value("picker_texts_100k_ms", ms_between(t4, t5));
     }
     {
         const auto t0 = Clock::now();

@@ -960,9 +960,11 @@ int run(int argc, char** argv) {
                     summarize(in_values("ctor_warm_100k_ms")), 1, inproc_note});
     rows.push_back({"reading the 100,000-line twk.cat (ms)", "category file reader",
                     summarize(in_values("read_100k_ms")), 1, inproc_note});
-    rows.push_back({"100,000 lines into the picker's list (ms)", "Gtk::StringList splice",
-                    summarize(in_values("picker_splice_100k_ms")), 1,
-                    "list with no picker: " + fmt(summarize(in_values("splice_100k_ms")).median, 1) + " ms"});
+    rows.push_back({"100,000 lines into the picker's list (ms)", "Tradewick's text list model",
+                    summarize(in_values("picker_texts_100k_ms")), 1,
+                    "a Gtk::StringList in the picker: " +
+                        fmt(summarize(in_values("picker_splice_100k_ms")).median, 1) + " ms, alone " +
+                        fmt(summarize(in_values("splice_100k_ms")).median, 1) + " ms"});
     rows.push_back({"skin: decode + style sheet + parse (ms)", label("tradewick"),
                     summarize({in_values("skin_decode_ms").empty() ? NAN : in_values("skin_decode_ms")[0] +
                                    in_values("skin_css_ms")[0] + in_values("skin_css_parse_ms")[0]}),

@@ -1,6 +1,7 @@
 #include "components/skin.h"
 
 #include "components/nine_slice.h"
+#include "components/png_writer.h"
 
 #include <gdkmm/memorytexture.h>
 #include <giomm/resource.h>
@@ -347,16 +348,11 @@ Rgb text_on(Rgb background) {
     return luma > 140 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
 }
 
-// A url() holding `image` as PNG.
+// A url() holding `image` as PNG. Written uncompressed: the sheet is made at every start and
+// squeezing some thirty small images costs more time than reading the larger text does.
 std::string png_url(const SkinImage& image) {
-    auto pixels = Glib::Bytes::create(image.rgba.data(), image.rgba.size());
-    auto texture = Gdk::MemoryTexture::create(
-        static_cast<int>(image.width), static_cast<int>(image.height),
-        Gdk::MemoryTexture::Format::R8G8B8A8, pixels, size_t{image.width} * 4);
-    auto png = texture->save_to_png_bytes();
-    gsize size = 0;
-    const auto* data = static_cast<const guchar*>(png->get_data(size));
-    std::unique_ptr<gchar, GFree> base64(g_base64_encode(data, size));
+    const std::vector<uint8_t> png = encode_png(image);
+    std::unique_ptr<gchar, GFree> base64(g_base64_encode(png.data(), png.size()));
     return std::string("url(\"data:image/png;base64,") + base64.get() + "\")";
 }
 

@@ -7,12 +7,12 @@
 #include <gtkmm/icontheme.h>
 #include <gtkmm/shortcutcontroller.h>
 
-#include <deque>
 
 #include "about_window/about_window.h"
 #include "components/crisp_paintable.h"
 #include "components/fatal_error.h"
 #include "components/mnemonic.h"
+#include "components/text_list_model.h"
 #include "main_window/addresses.h"
 #include "main_window/category_file.h"
 #include "main_window/layout.h"
@@ -101,7 +101,7 @@ void MainWindow::build_controls() {
     SkinLabel1.set_font("MS Sans Serif", 8.25, 400);
     SkinLabel1.set_mnemonic_widget(cboCat);
 
-    m_categories = Gtk::StringList::create({});
+    m_categories = components::make_text_list_model();
     cboCat.set_model(m_categories);
     cboCat.set_selected(GTK_INVALID_LIST_POSITION);
     cboCat.set_tooltip_text("Shopping category");
@@ -214,20 +214,14 @@ void MainWindow::on_frmMain_load() {
 
     m_entries = load_category_file(program_file(m_settings.program_dir, "twk.cat"));
     // The picker may show an entry otherwise (picker_text); the category command reads
-    // m_entries, the text as read.
-    std::deque<std::string> shown_otherwise;
-    std::vector<const char*> strings;
-    strings.reserve(m_entries.size() + 1);
+    // m_entries, the text as read. The model makes the picker's items only as they are shown,
+    // and tells the picker of the whole file in one change.
+    std::vector<std::string> shown;
+    shown.reserve(m_entries.size());
     for (const auto& entry : m_entries) {
-        if (!needs_picker_text(entry)) {
-            strings.push_back(entry.c_str());
-            continue;
-        }
-        strings.push_back(shown_otherwise.emplace_back(picker_text(entry)).c_str());
+        shown.push_back(needs_picker_text(entry) ? picker_text(entry) : entry);
     }
-    strings.push_back(nullptr);
-    // One splice for the whole file: a long file costs one change notification, not one each.
-    gtk_string_list_splice(m_categories->gobj(), 0, 0, strings.data());
+    components::set_texts(m_categories, std::move(shown));
     // The picker picks its first entry when entries arrive; no category is picked at start.
     cboCat.set_selected(GTK_INVALID_LIST_POSITION);
 

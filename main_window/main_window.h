@@ -109,7 +109,7 @@ private:
     MainWindowSettings m_settings;
     std::string strCurrentURL;
     std::unique_ptr<components::Skin> sknMain;
-    Glib::RefPtr<Gtk::StringList> m_categories;
+    Glib::RefPtr<Gio::ListModel> m_categories;  // components::make_text_list_model
     std::vector<std::string> m_entries;  // the category file's lines as read, in picker order
     sigc::connection timTimer;  // connected while the timer is enabled
     std::vector<sigc::connection> m_connections;
