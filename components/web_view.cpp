@@ -67,6 +67,9 @@ struct WebView::Impl {
     // address stays the failed one and a reload retries it. Our page's own load is not
     // checked again, so it cannot turn into a loop.
     std::optional<PageFailure> failure_shown;
+    // The failure shown when the load under way started: still on screen until that load
+    // commits, and shown again if it is cancelled before then.
+    std::optional<PageFailure> failure_before_load;
     bool error_page_starting = false;  // asked for, its load not started yet
     // The engine waits for ever on a portal that takes the connection and never answers.
     guint answer_timeout = 0;
@@ -166,12 +169,13 @@ struct WebView::Impl {
             if (error_page_starting) {
                 error_page_starting = false;
             } else {
-                failure_shown.reset();
+                failure_before_load = std::exchange(failure_shown, std::nullopt);
                 answer_timeout = g_timeout_add(static_cast<guint>(answer_limit.count()),
                                                &Impl::on_answer_timeout, this);
             }
         } else if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
             stop_answer_timer();
+            failure_before_load.reset();
         }
     }
 
@@ -346,7 +350,12 @@ struct WebView::Impl {
         self->stop_answer_timer();
         self->waiting = Impl::Waiting::nothing;
         if (is_cancellation(error)) {
-            return TRUE;  // stopped or replaced: the page shown stays, no error page
+            // Stopped or replaced: the page shown stays, no error page. Cancelled before it
+            // committed, the view still shows the page before, ours about a failure included.
+            if (event != WEBKIT_LOAD_COMMITTED && !self->failure_shown) {
+                self->failure_shown = std::exchange(self->failure_before_load, std::nullopt);
+            }
+            return TRUE;
         }
         // A failure of our own page, or of a load the user stopped, shows nothing more.
         if (!self->error_page_starting && !stopped) {

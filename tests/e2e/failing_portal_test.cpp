@@ -252,6 +252,23 @@ TEST_F(FailingPortalTest, FailedLoadShowsOurPageAndItsRetryLoadsThePageOnceItIsB
     }
 }
 
+TEST_F(FailingPortalTest, LoadStoppedBeforeItCameLeavesOurPageAsItWas) {
+    auto access = open();
+    m_portal.answer(books_path, Fault::none, http_answer(500, "", ""));
+    access.cboCat().set_selected(0);
+    ASSERT_TRUE(spin_until([&] { return shows(access, LoadProblem::http_status); }));
+    const auto before = *access.view().failure_shown();
+
+    m_portal.answer(toys_path, Fault::never_answer, "");
+    access.cboCat().set_selected(1);
+    ASSERT_TRUE(spin_until([&] { return m_portal.count(toys_path) == 1; }));
+    click(access.cmdStop());
+    // Nothing new came: the view still shows our page about the first failure, and says so.
+    ASSERT_TRUE(spin_until([&] { return shows(access, LoadProblem::http_status); }))
+        << access.title();
+    EXPECT_EQ(access.view().failure_shown()->address, before.address);
+}
+
 TEST_F(FailingPortalTest, RefreshOnOurPageRetriesTheFailedAddress) {
     auto access = open();
     m_portal.answer(books_path, Fault::none, http_answer(500, "", ""));
