@@ -356,6 +356,29 @@ std::string png_url(const SkinImage& image) {
     return std::string("url(\"data:image/png;base64,") + base64.get() + "\")";
 }
 
+// `image` with every pixel a 2 x 2 block.
+SkinImage doubled(const SkinImage& image) {
+    SkinImage out{image.name, image.width * 2, image.height * 2, {}};
+    out.rgba.resize(size_t{out.width} * out.height * 4);
+    for (uint32_t y = 0; y < out.height; ++y) {
+        for (uint32_t x = 0; x < out.width; ++x) {
+            std::copy_n(&image.rgba[(size_t{y / 2} * image.width + x / 2) * 4], 4,
+                        &out.rgba[(size_t{y} * out.width + x) * 4]);
+        }
+    }
+    return out;
+}
+
+// The CSS image for `image`. Small ones (buttons, boxes, sliders) come with a copy of double
+// size for screens of two device pixels to the pixel, so the toolkit draws them sharp there
+// instead of smoothing them; the large panel picture would double the sheet for little gain.
+std::string css_image(const SkinImage& image) {
+    if (size_t{image.width} * image.height > 64 * 64) {
+        return png_url(image);
+    }
+    return "-gtk-scaled(" + png_url(image) + ", " + png_url(doubled(image)) + ")";
+}
+
 }  // namespace
 
 std::unique_ptr<Skin> Skin::from_resource(const std::string& resource_path) {
@@ -442,11 +465,11 @@ std::string Skin::css() const {
     const uint32_t cw = checks.width / 3, ch = checks.height / 2;
     const uint32_t rw = radios.width / 4, rh = radios.height / 2;
     auto cell = [](const SkinImage& from, uint32_t col, uint32_t row, uint32_t w, uint32_t h) {
-        return png_url(crop(from, col * w, row * h, w, h));
+        return css_image(crop(from, col * w, row * h, w, h));
     };
     // The middle of a 9-slice image: all but `x` pixels left and right, `y` top and bottom.
     auto middle = [](const SkinImage& from, uint32_t x, uint32_t y) {
-        return png_url(crop(from, x, y, from.width - 2 * x, from.height - 2 * y));
+        return css_image(crop(from, x, y, from.width - 2 * x, from.height - 2 * y));
     };
     const SkinImage button_states[] = {crop(button, 0, 0, bw, button.height),
                                        crop(button, bw, 0, bw, button.height),
@@ -476,11 +499,11 @@ std::string Skin::css() const {
         {"{{PANEL_MIDDLE}}", middle(panel_art, panel_slice, panel_slice)},
         {"{{BUTTON_SLICE}}", std::to_string(button_slice)},
         {"{{BUTTON_SLICES}}", std::to_string(2 * button_slice)},
-        {"{{BUTTON_NORMAL_EDGES}}", png_url(button_states[0])},
+        {"{{BUTTON_NORMAL_EDGES}}", css_image(button_states[0])},
         {"{{BUTTON_NORMAL_MIDDLE}}", middle(button_states[0], button_slice, button_slice)},
-        {"{{BUTTON_HOVER_EDGES}}", png_url(button_states[1])},
+        {"{{BUTTON_HOVER_EDGES}}", css_image(button_states[1])},
         {"{{BUTTON_HOVER_MIDDLE}}", middle(button_states[1], button_slice, button_slice)},
-        {"{{BUTTON_PRESSED_EDGES}}", png_url(button_states[2])},
+        {"{{BUTTON_PRESSED_EDGES}}", css_image(button_states[2])},
         {"{{BUTTON_PRESSED_MIDDLE}}", middle(button_states[2], button_slice, button_slice)},
         {"{{CHECK_W}}", std::to_string(cw)},
         {"{{CHECK_H}}", std::to_string(ch)},
@@ -502,10 +525,10 @@ std::string Skin::css() const {
         {"{{RADIO_ON_DISABLED}}", cell(radios, 3, 1, rw, rh)},
         {"{{SLIDER_SLICE}}", std::to_string(slider_slice)},
         {"{{SLIDER_SLICES}}", std::to_string(2 * slider_slice)},
-        {"{{H_SLIDER_EDGES}}", png_url(h_slider)},
+        {"{{H_SLIDER_EDGES}}", css_image(h_slider)},
         {"{{H_SLIDER_MIDDLE}}", middle(h_slider, slider_slice, 0)},
         {"{{H_SLIDER_H}}", std::to_string(h_slider.height)},
-        {"{{V_SLIDER_EDGES}}", png_url(v_slider)},
+        {"{{V_SLIDER_EDGES}}", css_image(v_slider)},
         {"{{V_SLIDER_MIDDLE}}", middle(v_slider, 0, slider_slice)},
         {"{{V_SLIDER_W}}", std::to_string(v_slider.width)},
     };

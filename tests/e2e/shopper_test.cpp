@@ -1359,12 +1359,59 @@ void hidpi_checks() {
     EXPECT_EQ(wrong_colours, 0);
     EXPECT_GT(colours.size(), 4u) << "the logo was not drawn";
 
+    // The skin's pictures are as sharp: the Back button's 6 x 6 corner and the header panel's
+    // 8 x 8 lower left corner, drawn pixel by pixel from their images, show whole 2 x 2 blocks.
+    // Pixels the image leaves partly transparent show what lies below, so only opaque ones
+    // count.
+    struct Corner {
+        const char* name;
+        int x, y;  // top left of the corner, in device pixels
+        int size;  // in image pixels
+        const components::SkinImage* image;
+        uint32_t ix, iy;  // the corner's top left in the image
+    };
+    const auto& skin = window->skin().data();
+    const auto* button_image = skin.find_image("galaxy-button.bmp");
+    const auto* panel_image = skin.find_image("galaxy.bmp");
+    ASSERT_TRUE(button_image && panel_image);
+    const graphene_rect_t back = device_box(access.cmdBack(), *window, scale);
+    const Corner corners[] = {
+        {"Back button", static_cast<int>(back.origin.x), static_cast<int>(back.origin.y), 6,
+         button_image, 0, 0},
+        {"header panel", static_cast<int>(header.origin.x),
+         static_cast<int>(header.origin.y + header.size.height) - 8 * scale, 8, panel_image, 0,
+         panel_image->height - 8},
+    };
+    for (const Corner& c : corners) {
+        SCOPED_TRACE(c.name);
+        int broken = 0;
+        std::set<unsigned> seen;
+        for (int y = 0; y < c.size; ++y) {
+            for (int x = 0; x < c.size; ++x) {
+                const int sx = c.x + x * scale, sy = c.y + y * scale;
+                ASSERT_TRUE(sx >= 0 && sy >= 0 && sx + 1 < shot.width && sy + 1 < shot.height);
+                const auto& px = c.image->rgba;
+                if (px[((c.iy + y) * size_t{c.image->width} + c.ix + x) * 4 + 3] != 255) {
+                    continue;
+                }
+                const unsigned v = shot.at(sx, sy);
+                seen.insert(v);
+                if (shot.at(sx + 1, sy) != v || shot.at(sx, sy + 1) != v ||
+                    shot.at(sx + 1, sy + 1) != v) {
+                    ++broken;
+                }
+            }
+        }
+        EXPECT_GT(seen.size(), 2u) << "no picture there";
+        EXPECT_EQ(broken, 0) << "of " << c.size * c.size << " pixels, smoothed across their blocks";
+    }
+
     window.reset();
     spin_for(100ms);
     EXPECT_TRUE(log.problems().empty()) << log.problems().front();
 }
 
-TEST(ShopperHiDpi, AtScaleTwoTheLayoutDoublesAndTheLogoStaysCrisp) {
+TEST(ShopperHiDpi, AtScaleTwoTheLayoutDoublesAndTheLogoAndSkinStayCrisp) {
     if (std::getenv(hidpi_child_variable)) {
         hidpi_checks();
         return;
