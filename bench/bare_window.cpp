@@ -11,13 +11,13 @@
 #include <epoxy/gl.h>
 #include <gdkmm/display.h>
 #include <gdkmm/glcontext.h>
-#include <gdkmm/monitor.h>
 #include <gdkmm/memorytexture.h>
+#include <gdkmm/monitor.h>
 #include <glibmm/main.h>
 #include <gtkmm/application.h>
 #include <gtkmm/box.h>
-#include <gtkmm/picture.h>
 #include <gtkmm/init.h>
+#include <gtkmm/picture.h>
 #include <gtkmm/window.h>
 #include <webkit/webkit.h>
 
@@ -74,7 +74,7 @@ int probe() {
 // A strip 52 px high holding one picture at a Top it is given. Moving the picture allocates
 // the strip alone, the cheapest way GTK has to move a child.
 class MovingStrip : public Gtk::Widget {
-public:
+  public:
     explicit MovingStrip(Gtk::Widget& child) : m_child(child) { child.set_parent(*this); }
     ~MovingStrip() override { m_child.unparent(); }
 
@@ -83,7 +83,7 @@ public:
         queue_allocate();
     }
 
-protected:
+  protected:
     void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& mb,
                        int& nb) const override {
         minimum = natural = orientation == Gtk::Orientation::VERTICAL ? 52 : 0;
@@ -96,13 +96,13 @@ protected:
         m_child.size_allocate(Gtk::Allocation(600, static_cast<int>(m_top / 15), 97, 44), -1);
     }
 
-private:
+  private:
     Gtk::Widget& m_child;
     float m_top = 0;
 };
 
 class BareWindow : public Gtk::Window {
-public:
+  public:
     BareWindow(const std::string& url, bool moving_picture) {
         set_title("bare");
         set_default_size(1024, 768);
@@ -122,7 +122,7 @@ public:
 
     ~BareWindow() override { m_timer.disconnect(); }
 
-private:
+  private:
     void add_moving_picture(Gtk::Widget& view) {
         std::vector<guint8> pixels(97 * 44 * 4);
         for (size_t i = 0; i < pixels.size(); i += 4) {
@@ -131,9 +131,9 @@ private:
             pixels[i + 2] = static_cast<guint8>(i / 400);
             pixels[i + 3] = 0xFF;
         }
-        auto texture = Gdk::MemoryTexture::create(
-            97, 44, Gdk::MemoryTexture::Format::R8G8B8A8,
-            Glib::Bytes::create(pixels.data(), pixels.size()), 97 * 4);
+        auto texture =
+            Gdk::MemoryTexture::create(97, 44, Gdk::MemoryTexture::Format::R8G8B8A8,
+                                       Glib::Bytes::create(pixels.data(), pixels.size()), 97 * 4);
         m_picture.set_paintable(texture);
         m_picture.set_can_shrink(false);
         m_strip.set_overflow(Gtk::Overflow::HIDDEN);
@@ -172,8 +172,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string url = argv[argc - 1];
-    auto app = Gtk::Application::create("org.tradewick.BenchBare",
-                                        Gio::Application::Flags::NON_UNIQUE);
+    auto app =
+        Gtk::Application::create("org.tradewick.BenchBare", Gio::Application::Flags::NON_UNIQUE);
     std::unique_ptr<BareWindow> window;
     app->signal_activate().connect([&] {
         window = std::make_unique<BareWindow>(url, moving_picture);

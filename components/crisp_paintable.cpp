@@ -9,8 +9,8 @@
 // A small GObject of our own: gtkmm 4.8 has no C++ way to implement GdkPaintable's snapshot.
 struct TwCrispPaintable {
     GObject parent;
-    GdkTexture* texture;  // the picture as stored
-    GdkTexture* scaled;   // the picture upscaled by `scale`, null at scale 1
+    GdkTexture* texture;       // the picture as stored
+    GdkTexture* scaled;        // the picture upscaled by `scale`, null at scale 1
     cairo_surface_t* surface;  // what is drawn: the picture at `scale`, made when first drawn
     int scale;
 };

@@ -17,8 +17,7 @@ struct Sample {
 };
 
 // The samples for every target pixel along one axis of `source` image pixels.
-std::vector<Sample> axis_samples(uint32_t source, uint32_t slice, uint32_t target,
-                                 uint32_t scale) {
+std::vector<Sample> axis_samples(uint32_t source, uint32_t slice, uint32_t target, uint32_t scale) {
     const uint32_t wanted = slice * scale;
     const uint32_t lead = std::min(wanted, target / 2);
     const uint32_t trail = std::min(wanted, target - target / 2);
@@ -30,8 +29,8 @@ std::vector<Sample> axis_samples(uint32_t source, uint32_t slice, uint32_t targe
     // Edges: nearest image pixel, so each one becomes a sharp block.
     auto edge = [&](uint32_t start, uint32_t length) {
         for (uint32_t i = 0; i < length; ++i) {
-            const auto at = std::min<uint32_t>(
-                slice - 1, static_cast<uint32_t>((i + 0.5) * slice / length));
+            const auto at =
+                std::min<uint32_t>(slice - 1, static_cast<uint32_t>((i + 0.5) * slice / length));
             samples.push_back({start + at, start + at, 0.0f});
         }
     };
@@ -63,7 +62,7 @@ SkinImage nine_slice(const SkinImage& image, uint32_t slice, uint32_t width, uin
     out.rgba.resize(size_t{width} * height * 4);
 
     // Blends in premultiplied form, so transparent pixels lend no colour to their neighbours.
-    auto pixel = [&image](uint32_t x, uint32_t y, float (&p)[4]) {
+    auto pixel = [&image](uint32_t x, uint32_t y, float(&p)[4]) {
         const uint8_t* s = &image.rgba[(size_t{y} * image.width + x) * 4];
         const float a = s[3] / 255.0f;
         p[0] = s[0] * a;

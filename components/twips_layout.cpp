@@ -1,7 +1,7 @@
 #include "components/twips_layout.h"
 
-#include <gtkmm/snapshot.h>
 #include <gdk/gdk.h>
+#include <gtkmm/snapshot.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,13 +14,11 @@ int to_pixels(float twips) {
     return static_cast<int>(std::lround(twips / twips_per_pixel));
 }
 
-
 // Tab moves through the children in the order they were put in. GTK's own focus chain sorts
 // them by position instead, which would put the category picker after the buttons beside it.
 gboolean focus_in_child_order(GtkWidget* widget, GtkDirectionType direction) {
     if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) {
-        auto* parent_class =
-            GTK_WIDGET_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(widget)));
+        auto* parent_class = GTK_WIDGET_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(widget)));
         return parent_class->focus(widget, direction);
     }
     const bool forward = direction == GTK_DIR_TAB_FORWARD;
@@ -44,7 +42,7 @@ gboolean focus_in_child_order(GtkWidget* widget, GtkDirectionType direction) {
 // cairo surface, which the renderer paints only where the frame changed, where a texture
 // would be copied whole on every frame.
 class TwipsLayout::BackdropWidget : public Gtk::Widget {
-public:
+  public:
     BackdropWidget() : Glib::ObjectBase("TwipsBackdrop") {
         set_can_focus(false);
         set_can_target(false);
@@ -57,7 +55,7 @@ public:
         queue_draw();
     }
 
-protected:
+  protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
         const int width = get_width(), height = get_height(), scale = get_scale_factor();
         if (!m_maker || width <= 0 || height <= 0) {
@@ -77,7 +75,7 @@ protected:
         cr->paint();
     }
 
-private:
+  private:
     Cairo::RefPtr<Cairo::ImageSurface> make_surface(int width, int height, int scale) const {
         const auto texture = m_maker(width * scale, height * scale, scale);
         if (!texture) {

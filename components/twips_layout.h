@@ -16,7 +16,7 @@ namespace tradewick::components {
 /// around it can be made smaller than its children; children outside it may be clipped with
 /// set_overflow(Gtk::Overflow::HIDDEN).
 class TwipsLayout : public Gtk::Widget {
-public:
+  public:
     TwipsLayout();
     ~TwipsLayout() override;
 
@@ -42,13 +42,13 @@ public:
     /// Raised from size allocation when the container's size in pixels differs from the last.
     sigc::signal<void(int, int)>& signal_size_changed() { return m_size_changed; }
 
-protected:
+  protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
     void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
                        int& minimum_baseline, int& natural_baseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
-private:
+  private:
     struct Child {
         Gtk::Widget* widget;
         TwipsRect rect;

@@ -14,40 +14,39 @@ FindBar::FindBar(components::WebView& view)
     // Drawn as the skin's panel, like the header, so it stands out from the page beneath.
     add_css_class(components::skin_header_class);
     set_visible(false);
-    txtFind.set_hexpand(true);
+    m_entry.set_hexpand(true);
     // gtkmm 4.8's set_placeholder_text() takes the entry for a GtkEntry, which it is not.
-    txtFind.set_property("placeholder-text", Glib::ustring("Find in page"));
-    txtFind.set_margin_start(6);
-    txtFind.set_margin_top(3);
-    txtFind.set_margin_bottom(3);
-    cmdPrevious.set_label("Previous");
-    cmdNext.set_label("Next");
-    cmdClose.set_label("Close");
-    cmdClose.set_margin_end(6);
-    for (auto* button : {&cmdPrevious, &cmdNext, &cmdClose}) {
+    m_entry.set_property("placeholder-text", Glib::ustring("Find in page"));
+    m_entry.set_margin_start(6);
+    m_entry.set_margin_top(3);
+    m_entry.set_margin_bottom(3);
+    m_previous.set_label("Previous");
+    m_next.set_label("Next");
+    m_close.set_label("Close");
+    m_close.set_margin_end(6);
+    for (auto* button : {&m_previous, &m_next, &m_close}) {
         button->set_margin_top(3);
         button->set_margin_bottom(3);
     }
-    lblCount.set_width_chars(11);
-    lblCount.set_xalign(0.5f);
-    append(txtFind);
-    append(cmdPrevious);
-    append(cmdNext);
-    append(lblCount);
-    append(cmdClose);
+    m_count.set_width_chars(11);
+    m_count.set_xalign(0.5f);
+    append(m_entry);
+    append(m_previous);
+    append(m_next);
+    append(m_count);
+    append(m_close);
 
     auto& c = m_connections;
     c.push_back(
-        txtFind.signal_search_changed().connect(guarded([this] { on_txtFind_search_changed(); })));
-    c.push_back(txtFind.signal_activate().connect(guarded([this] { on_txtFind_activate(); })));
-    c.push_back(txtFind.signal_next_match().connect(guarded([this] { on_cmdNext_click(); })));
+        m_entry.signal_search_changed().connect(guarded([this] { on_entry_search_changed(); })));
+    c.push_back(m_entry.signal_activate().connect(guarded([this] { on_entry_activate(); })));
+    c.push_back(m_entry.signal_next_match().connect(guarded([this] { on_next_clicked(); })));
     c.push_back(
-        txtFind.signal_previous_match().connect(guarded([this] { on_cmdPrevious_click(); })));
-    c.push_back(
-        txtFind.signal_stop_search().connect(guarded([this] { on_txtFind_stop_search(); })));
-    c.push_back(cmdPrevious.signal_clicked().connect(guarded([this] { on_cmdPrevious_click(); })));
-    c.push_back(cmdNext.signal_clicked().connect(guarded([this] { on_cmdNext_click(); })));
-    c.push_back(cmdClose.signal_clicked().connect(guarded([this] { on_cmdClose_click(); })));
+        m_entry.signal_previous_match().connect(guarded([this] { on_previous_clicked(); })));
+    c.push_back(m_entry.signal_stop_search().connect(guarded([this] { on_entry_stop_search(); })));
+    c.push_back(m_previous.signal_clicked().connect(guarded([this] { on_previous_clicked(); })));
+    c.push_back(m_next.signal_clicked().connect(guarded([this] { on_next_clicked(); })));
+    c.push_back(m_close.signal_clicked().connect(guarded([this] { on_close_clicked(); })));
     c.push_back(view.signal_matches_counted().connect(
         guarded([this](unsigned count) { on_brwWebBrowser_matches_counted(count); })));
     c.push_back(view.signal_download_complete().connect(
@@ -58,7 +57,7 @@ FindBar::FindBar(components::WebView& view)
     keys->add_shortcut(Gtk::Shortcut::create(
         Gtk::ShortcutTrigger::parse_string("<Shift>Return"),
         Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-            guarded([this] { on_cmdPrevious_click(); })();
+            guarded([this] { on_previous_clicked(); })();
             return true;
         })));
     add_controller(keys);
@@ -72,8 +71,8 @@ FindBar::~FindBar() {
 
 void FindBar::open() {
     set_visible(true);
-    txtFind.grab_focus();
-    txtFind.select_region(0, -1);
+    m_entry.grab_focus();
+    m_entry.select_region(0, -1);
 }
 
 void FindBar::close() {
@@ -85,20 +84,20 @@ void FindBar::close() {
     m_view.widget().grab_focus();
 }
 
-void FindBar::on_txtFind_search_changed() {
-    m_text = txtFind.get_text();
+void FindBar::on_entry_search_changed() {
+    m_text = m_entry.get_text();
     search();
 }
 
-void FindBar::on_txtFind_activate() {
-    on_cmdNext_click();
+void FindBar::on_entry_activate() {
+    on_next_clicked();
 }
 
-void FindBar::on_txtFind_stop_search() {
+void FindBar::on_entry_stop_search() {
     close();
 }
 
-void FindBar::on_cmdPrevious_click() {
+void FindBar::on_previous_clicked() {
     if (m_matches.count == 0) {
         return;
     }
@@ -107,7 +106,7 @@ void FindBar::on_cmdPrevious_click() {
     show_matches();
 }
 
-void FindBar::on_cmdNext_click() {
+void FindBar::on_next_clicked() {
     if (m_matches.count == 0) {
         return;
     }
@@ -116,7 +115,7 @@ void FindBar::on_cmdNext_click() {
     show_matches();
 }
 
-void FindBar::on_cmdClose_click() {
+void FindBar::on_close_clicked() {
     close();
 }
 
@@ -146,7 +145,7 @@ void FindBar::search() {
 }
 
 void FindBar::show_matches() {
-    lblCount.set_text(match_count_text(m_matches, !m_text.empty()));
+    m_count.set_text(match_count_text(m_matches, !m_text.empty()));
 }
 
 }  // namespace tradewick

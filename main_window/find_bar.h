@@ -30,17 +30,17 @@ class FindBar : public Gtk::Box {
     /// Hides the bar, takes the marks off the page and gives the page the focus.
     void close();
     /// What the count shows now.
-    std::string count_text() const { return lblCount.get_text(); }
+    std::string count_text() const { return m_count.get_text(); }
 
   private:
     friend struct MainWindowTestAccess;
 
-    void on_txtFind_search_changed();
-    void on_txtFind_activate();
-    void on_txtFind_stop_search();
-    void on_cmdPrevious_click();
-    void on_cmdNext_click();
-    void on_cmdClose_click();
+    void on_entry_search_changed();
+    void on_entry_activate();
+    void on_entry_stop_search();
+    void on_previous_clicked();
+    void on_next_clicked();
+    void on_close_clicked();
     void on_brwWebBrowser_matches_counted(unsigned count);
     void on_brwWebBrowser_download_complete();
 
@@ -52,11 +52,11 @@ class FindBar : public Gtk::Box {
     FindMatches m_matches;
     std::vector<sigc::connection> m_connections;
 
-    Gtk::SearchEntry txtFind;
-    Gtk::Button cmdPrevious;
-    Gtk::Button cmdNext;
-    Gtk::Label lblCount;
-    Gtk::Button cmdClose;
+    Gtk::SearchEntry m_entry;
+    Gtk::Button m_previous;
+    Gtk::Button m_next;
+    Gtk::Label m_count;
+    Gtk::Button m_close;
 };
 
 }  // namespace tradewick

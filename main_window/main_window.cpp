@@ -7,7 +7,6 @@
 #include <gtkmm/icontheme.h>
 #include <gtkmm/shortcutcontroller.h>
 
-
 #include "about_window/about_window.h"
 #include "components/crisp_paintable.h"
 #include "components/fatal_error.h"
@@ -106,8 +105,7 @@ void MainWindow::build_controls() {
     cboCat.set_selected(GTK_INVALID_LIST_POSITION);
     cboCat.set_tooltip_text("Shopping category");
 
-    auto logo =
-        components::make_crisp_paintable(Gdk::Texture::create_from_resource(logo_resource));
+    auto logo = components::make_crisp_paintable(Gdk::Texture::create_from_resource(logo_resource));
     for (auto* pic : {&picLogo1, &picLogo2}) {
         pic->set_paintable(logo);
         pic->set_can_shrink(false);
@@ -182,9 +180,8 @@ void MainWindow::install_shortcuts() {
     auto add = [&](const char* trigger, std::function<bool()> action) {
         controller->add_shortcut(Gtk::Shortcut::create(
             Gtk::ShortcutTrigger::parse_string(trigger),
-            Gtk::CallbackAction::create([action](Gtk::Widget&, const Glib::VariantBase&) {
-                return action();
-            })));
+            Gtk::CallbackAction::create(
+                [action](Gtk::Widget&, const Glib::VariantBase&) { return action(); })));
     };
     auto run = [](auto handler) {
         return [handler]() {
@@ -380,8 +377,8 @@ void MainWindow::on_brwWebBrowser_title_changed() {
 
 void MainWindow::set_timer_enabled(bool enabled) {
     if (enabled && !timTimer.connected()) {
-        timTimer = Glib::signal_timeout().connect(sigc::mem_fun(*this, &MainWindow::on_timTimer_timer),
-                                                  timer_interval_ms);
+        timTimer = Glib::signal_timeout().connect(
+            sigc::mem_fun(*this, &MainWindow::on_timTimer_timer), timer_interval_ms);
     } else if (!enabled) {
         timTimer.disconnect();
     }

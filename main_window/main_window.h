@@ -89,7 +89,7 @@ private:
     void close_page_tools();
     components::WebView* open_popup(components::WebView& opener);
     components::WebView* on_brwWebBrowser_new_window(components::WebView& opener);
-    void on_popPopup_closed();
+    void on_popup_closed();
     void on_brwWebBrowser_external_link(const std::string& uri);
     void on_brwWebBrowser_download_started(std::shared_ptr<components::Download> download);
     void on_brwWebBrowser_scroll(double dy);
@@ -120,9 +120,9 @@ private:
     std::vector<std::unique_ptr<PopupWindow>> m_popups;  // views related to brwWebBrowser
     double m_wheel_zoom = 0;  // wheel turned towards the next zoom step
     bool m_printing = false;  // the print dialog is open
-    FindBar fndFind{brwWebBrowser};
-    Notice lblNotice;
-    Downloads m_downloads{*this, lblNotice};
+    FindBar m_find_bar{brwWebBrowser};
+    Notice m_label;
+    Downloads m_downloads{*this, m_label};
     Gtk::Button cmdBack;
     Gtk::Button cmdForward;
     Gtk::Button cmdRefresh;

@@ -50,8 +50,8 @@ float height_needed(Gtk::Widget& bar) {
 
 // Over the view, put in after it so they are drawn on top; placed by the resize handler.
 void MainWindow::build_page_tools() {
-    m_client_area.put(fndFind, find_bar_rect(design::brwWebBrowser, height_needed(fndFind)));
-    m_client_area.put(lblNotice, notice_rect(design::brwWebBrowser, height_needed(lblNotice), 0));
+    m_client_area.put(m_find_bar, find_bar_rect(design::brwWebBrowser, height_needed(m_find_bar)));
+    m_client_area.put(m_label, notice_rect(design::brwWebBrowser, height_needed(m_label), 0));
 }
 
 void MainWindow::connect_page_tools() {
@@ -63,7 +63,7 @@ void MainWindow::connect_page_tools() {
         guarded([this](std::shared_ptr<components::Download> download) {
             on_brwWebBrowser_download_started(std::move(download));
         })));
-    c.push_back(fndFind.property_visible().signal_changed().connect(
+    c.push_back(m_find_bar.property_visible().signal_changed().connect(
         guarded([this] { place_page_tools(); })));
     c.push_back(property_scale_factor().signal_changed().connect(
         guarded([this] { on_frmMain_scale_changed(); })));
@@ -125,10 +125,10 @@ void MainWindow::connect_page_tools() {
 
 void MainWindow::place_page_tools() {
     const TwipsRect view = m_client_area.rect(brwWebBrowser.widget());
-    const float bar_height = height_needed(fndFind);
-    m_client_area.set_rect(fndFind, find_bar_rect(view, bar_height));
-    m_client_area.set_rect(lblNotice, notice_rect(view, height_needed(lblNotice),
-                                                  fndFind.get_visible() ? bar_height : 0));
+    const float bar_height = height_needed(m_find_bar);
+    m_client_area.set_rect(m_find_bar, find_bar_rect(view, bar_height));
+    m_client_area.set_rect(m_label, notice_rect(view, height_needed(m_label),
+                                                  m_find_bar.get_visible() ? bar_height : 0));
 }
 
 void MainWindow::close_page_tools() {
@@ -154,13 +154,13 @@ components::WebView* MainWindow::on_brwWebBrowser_new_window(components::WebView
     view.set_popup_factory([this, &view] { return open_popup(view); });
     view.signal_external_link().connect(
         guarded([this](const std::string& uri) { on_brwWebBrowser_external_link(uri); }));
-    popup->signal_closed().connect(guarded([this] { on_popPopup_closed(); }));
+    popup->signal_closed().connect(guarded([this] { on_popup_closed(); }));
     m_popups.push_back(std::move(popup));
     return &view;
 }
 
 // Destroyed once its own handlers have returned; tracked, so no idle call outlives this window.
-void MainWindow::on_popPopup_closed() {
+void MainWindow::on_popup_closed() {
     Glib::signal_idle().connect_once(sigc::track_object(
         [this] { std::erase_if(m_popups, [](const auto& popup) { return popup->closed(); }); },
         *this));
@@ -170,7 +170,7 @@ void MainWindow::on_brwWebBrowser_external_link(const std::string& uri) {
     try {
         Gio::AppInfo::launch_default_for_uri(uri, get_display()->get_app_launch_context());
     } catch (const Glib::Error&) {
-        lblNotice.show_message(no_handler_notice(components::uri_scheme(uri)));
+        m_label.show_message(no_handler_notice(components::uri_scheme(uri)));
     }
 }
 
@@ -216,7 +216,7 @@ void MainWindow::on_frmMain_zoom_reset() {
 }
 
 void MainWindow::on_frmMain_find() {
-    fndFind.open();
+    m_find_bar.open();
 }
 
 // Returns once the print dialog has closed; the keys pressed meanwhile open no second one.

@@ -16,31 +16,31 @@ Notice::Notice() {
     add_css_class(components::skin_header_class);
     set_visible(false);
     set_can_target(false);  // never in the way of a click on the page beneath
-    lblNotice.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
-    lblNotice.set_hexpand(true);
-    lblNotice.set_margin_start(8);
-    lblNotice.set_margin_end(8);
-    lblNotice.set_margin_top(3);
-    lblNotice.set_margin_bottom(3);
-    append(lblNotice);
+    m_label.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+    m_label.set_hexpand(true);
+    m_label.set_margin_start(8);
+    m_label.set_margin_end(8);
+    m_label.set_margin_top(3);
+    m_label.set_margin_bottom(3);
+    append(m_label);
 }
 
 Notice::~Notice() {
-    timNotice.disconnect();
+    m_timer.disconnect();
 }
 
 void Notice::show_message(const std::string& text) {
     if (text.empty()) {
         return;
     }
-    lblNotice.set_text(text);
+    m_label.set_text(text);
     set_visible(true);
-    timNotice.disconnect();
-    timNotice = Glib::signal_timeout().connect(sigc::mem_fun(*this, &Notice::on_timNotice_timer),
-                                               shown_for_ms);
+    m_timer.disconnect();
+    m_timer = Glib::signal_timeout().connect(sigc::mem_fun(*this, &Notice::on_timer_timeout),
+                                             shown_for_ms);
 }
 
-bool Notice::on_timNotice_timer() {
+bool Notice::on_timer_timeout() {
     set_visible(false);
     return false;
 }

@@ -21,13 +21,13 @@ class Notice : public Gtk::Box {
     /// Shows `text` for a few seconds; an empty text shows nothing.
     void show_message(const std::string& text);
     /// The message shown last (also once it has gone).
-    std::string text() const { return lblNotice.get_text(); }
+    std::string text() const { return m_label.get_text(); }
 
   private:
-    bool on_timNotice_timer();
+    bool on_timer_timeout();
 
-    sigc::connection timNotice;
-    Gtk::Label lblNotice;
+    sigc::connection m_timer;
+    Gtk::Label m_label;
 };
 
 }  // namespace tradewick

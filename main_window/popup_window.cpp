@@ -14,22 +14,22 @@ constexpr int default_height = 560;
 
 }  // namespace
 
-PopupWindow::PopupWindow(components::WebView& opener, components::Skin& skin) : brwPopup(opener) {
+PopupWindow::PopupWindow(components::WebView& opener, components::Skin& skin) : m_view(opener) {
     skin.apply(*this);
     set_hide_on_close(true);
     set_title("");
     set_default_size(default_width, default_height);
     set_icon_name("tradewick");
-    set_child(brwPopup.widget());
+    set_child(m_view.widget());
 
     auto& c = m_connections;
     c.push_back(
-        brwPopup.signal_ready_to_show().connect(guarded([this] { on_brwPopup_ready_to_show(); })));
-    c.push_back(brwPopup.signal_close_requested().connect(
-        guarded([this] { on_brwPopup_close_requested(); })));
+        m_view.signal_ready_to_show().connect(guarded([this] { on_view_ready_to_show(); })));
     c.push_back(
-        brwPopup.signal_title_changed().connect(guarded([this] { on_brwPopup_title_changed(); })));
-    c.push_back(signal_hide().connect([this] { on_frmPopup_hide(); }));
+        m_view.signal_close_requested().connect(guarded([this] { on_view_close_requested(); })));
+    c.push_back(
+        m_view.signal_title_changed().connect(guarded([this] { on_view_title_changed(); })));
+    c.push_back(signal_hide().connect([this] { on_window_hidden(); }));
 }
 
 PopupWindow::~PopupWindow() {
@@ -39,11 +39,11 @@ PopupWindow::~PopupWindow() {
     unset_child();
 }
 
-void PopupWindow::on_brwPopup_ready_to_show() {
+void PopupWindow::on_view_ready_to_show() {
     if (m_closed) {
         return;
     }
-    const auto [width, height] = brwPopup.requested_window_size();
+    const auto [width, height] = m_view.requested_window_size();
     if (width > 0 && height > 0) {
         set_default_size(width, height);
     }
@@ -51,7 +51,7 @@ void PopupWindow::on_brwPopup_ready_to_show() {
     present();
 }
 
-void PopupWindow::on_brwPopup_close_requested() {
+void PopupWindow::on_view_close_requested() {
     dismiss();
 }
 
@@ -63,11 +63,11 @@ void PopupWindow::dismiss() {
     }
 }
 
-void PopupWindow::on_brwPopup_title_changed() {
-    set_title(brwPopup.location_name());
+void PopupWindow::on_view_title_changed() {
+    set_title(m_view.location_name());
 }
 
-void PopupWindow::on_frmPopup_hide() {
+void PopupWindow::on_window_hidden() {
     mark_closed();
 }
 
@@ -76,7 +76,7 @@ void PopupWindow::mark_closed() {
         return;
     }
     m_closed = true;
-    brwPopup.stop();
+    m_view.stop();
     m_signal_closed.emit();
 }
 

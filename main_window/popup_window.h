@@ -24,7 +24,7 @@ class PopupWindow : public Gtk::Window {
     ~PopupWindow() override;
 
     /// The view in the window.
-    components::WebView& web_view() { return brwPopup; }
+    components::WebView& web_view() { return m_view; }
     /// True once the window has closed, by the page, the user or the window manager; its owner
     /// may destroy it then (not from inside its own handlers).
     bool closed() const { return m_closed; }
@@ -34,17 +34,17 @@ class PopupWindow : public Gtk::Window {
     sigc::signal<void()>& signal_closed() { return m_signal_closed; }
 
   private:
-    void on_brwPopup_ready_to_show();
-    void on_brwPopup_close_requested();
-    void on_brwPopup_title_changed();
-    void on_frmPopup_hide();
+    void on_view_ready_to_show();
+    void on_view_close_requested();
+    void on_view_title_changed();
+    void on_window_hidden();
     void mark_closed();
 
     bool m_closed = false;
     bool m_shown = false;
     sigc::signal<void()> m_signal_closed;
     std::vector<sigc::connection> m_connections;
-    components::WebView brwPopup;
+    components::WebView m_view;
 };
 
 }  // namespace tradewick

@@ -36,10 +36,10 @@ struct MainWindowTestAccess {
     Gtk::Button& mnuAbout() { return w.mnuAbout; }
     Gtk::Button& mnuHelp() { return w.mnuHelp; }
     AboutWindow* about() { return w.m_about.get(); }
-    FindBar& find_bar() { return w.fndFind; }
-    Gtk::SearchEntry& find_text() { return w.fndFind.txtFind; }
-    Gtk::Button& find_next() { return w.fndFind.cmdNext; }
-    Notice& notice() { return w.lblNotice; }
+    FindBar& find_bar() { return w.m_find_bar; }
+    Gtk::SearchEntry& find_text() { return w.m_find_bar.m_entry; }
+    Gtk::Button& find_next() { return w.m_find_bar.m_next; }
+    Notice& notice() { return w.m_label; }
     std::size_t downloads_under_way() const { return w.m_downloads.under_way(); }
     /// The popups the window holds, closed or not yet destroyed ones included.
     std::vector<PopupWindow*> popups() {

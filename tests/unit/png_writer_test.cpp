@@ -29,8 +29,9 @@ std::vector<Chunk> chunks_of(const std::vector<uint8_t>& png) {
         EXPECT_LE(at + 12 + length, png.size());
         const uint32_t crc = get32(png, at + 8 + length);
         EXPECT_EQ(crc, crc32(&png[at + 4], 4 + length)) << "chunk at " << at;
-        chunks.push_back({std::string(png.begin() + at + 4, png.begin() + at + 8),
-                          std::vector<uint8_t>(png.begin() + at + 8, png.begin() + at + 8 + length)});
+        chunks.push_back(
+            {std::string(png.begin() + at + 4, png.begin() + at + 8),
+             std::vector<uint8_t>(png.begin() + at + 8, png.begin() + at + 8 + length)});
         at += 12 + length;
     }
     return chunks;
