@@ -13,9 +13,9 @@
 #include "faulty_server.h"
 #include "harness.h"
 #include "window_access.h"
+#include "x_input.h"
 
 // Xlib's macros clash with glibmm: after every gtkmm header.
-#include <gdk/x11/gdkx.h>
 
 namespace tradewick {
 namespace {
@@ -37,38 +37,9 @@ std::string html(const std::string& body) {
 const std::string start_page = html("<title>Tradewick Market - Home</title><p>Welcome");
 const std::string books_page = html("<title>Books - Tradewick Market</title><p>Books");
 
-// Runs a program while the main loop goes on; its exit status, -1 when it did not run.
-int run_program(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    GPid pid = 0;
-    if (!g_spawn_async(nullptr, argv.data(), nullptr,
-                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
-                       nullptr, &pid, nullptr)) {
-        return -1;
-    }
-    auto result = std::make_shared<std::optional<int>>();
-    g_child_watch_add_full(
-        G_PRIORITY_DEFAULT, pid,
-        [](GPid child, gint status, gpointer data) {
-            **static_cast<std::shared_ptr<std::optional<int>>*>(data) =
-                g_spawn_check_wait_status(status, nullptr) ? 0 : 1;
-            g_spawn_close_pid(child);
-        },
-        new std::shared_ptr<std::optional<int>>(result),
-        [](gpointer data) { delete static_cast<std::shared_ptr<std::optional<int>>*>(data); });
-    spin_until([&] { return result->has_value(); }, 30s);
-    return result->value_or(-1);
-}
-
 // Real key presses through the X server to the page, which gets the keyboard focus first.
 void press_keys_in_page(Gtk::Window& window, Gtk::Widget& view, const std::string& keys) {
-    GdkSurface* surface = gtk_native_get_surface(gtk_widget_get_native(GTK_WIDGET(window.gobj())));
-    const std::string xid = std::to_string(gdk_x11_surface_get_xid(surface));
-    ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", xid}), 0);
+    ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", x_window_of(window)}), 0);
     view.grab_focus();
     spin_for(100ms);
     std::vector<std::string> args{"xdotool", "key", "--clearmodifiers", "--delay", "100"};

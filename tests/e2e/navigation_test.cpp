@@ -13,9 +13,9 @@
 #include "harness.h"
 #include "main_window/addresses.h"
 #include "window_access.h"
+#include "x_input.h"
 
 // Xlib's macros clash with glibmm: after every gtkmm header.
-#include <gdk/x11/gdkx.h>
 
 namespace tradewick {
 namespace {
@@ -27,65 +27,9 @@ constexpr const char* start_page_title = "Tradewick Market - Home";
 constexpr const char* books_page_title = "Books - Tradewick Market";
 constexpr const char* help_page_title = "Tradewick Help";
 
-// Runs a program and spins the main loop until it ends, so the window and the portal server in
-// this process go on answering meanwhile. Returns its exit status, -1 when it did not run.
-int run_program(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    GPid pid = 0;
-    if (!g_spawn_async(nullptr, argv.data(), nullptr,
-                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
-                       nullptr, &pid, nullptr)) {
-        return -1;
-    }
-    struct Result {
-        int status = -1;
-        bool ended = false;
-    };
-    // Shared with the watch, which may outlive a wait that gave up.
-    auto result = std::make_shared<Result>();
-    g_child_watch_add_full(
-        G_PRIORITY_DEFAULT, pid,
-        [](GPid child, gint wait_status, gpointer data) {
-            auto& r = **static_cast<std::shared_ptr<Result>*>(data);
-            r.status = g_spawn_check_wait_status(wait_status, nullptr) ? 0 : 1;
-            r.ended = true;
-            g_spawn_close_pid(child);
-        },
-        new std::shared_ptr<Result>(result),
-        [](gpointer data) { delete static_cast<std::shared_ptr<Result>*>(data); });
-    spin_until([&] { return result->ended; }, 30s);
-    return result->status;
-}
-
-std::string x_window_of(Gtk::Widget& widget) {
-    GdkSurface* surface = gtk_native_get_surface(gtk_widget_get_native(widget.gobj()));
-    return std::to_string(gdk_x11_surface_get_xid(surface));
-}
-
-// Real key presses through the X server (XTEST) to the window, which is made active first.
-void press_keys(Gtk::Window& window, const std::string& keys) {
-    const std::string xid = x_window_of(window);
-    ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", xid}), 0);
-    ASSERT_EQ(run_program({"xdotool", "key", "--clearmodifiers", keys}), 0);
-}
-
 // A real click of the first mouse button at (x, y) of `widget`, in logical pixels.
 void click_at(Gtk::Widget& widget, double x, double y) {
-    GtkNative* native = gtk_widget_get_native(widget.gobj());
-    graphene_point_t in{static_cast<float>(x), static_cast<float>(y)};
-    graphene_point_t out;
-    ASSERT_TRUE(gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(native), &in, &out));
-    double dx = 0, dy = 0;
-    gtk_native_get_surface_transform(native, &dx, &dy);
-    const std::string xid = x_window_of(widget);
-    ASSERT_EQ(run_program({"xdotool", "mousemove", "--window", xid,
-                           std::to_string(static_cast<int>(out.x + dx)),
-                           std::to_string(static_cast<int>(out.y + dy)), "click", "1"}),
-              0);
+    mouse_at(widget, x, y, {"click", "1"});
 }
 
 // Clicks `button` as a mouse click does: its clicked signal, handled before this returns.

@@ -24,6 +24,7 @@
 #include "main_window/page_tools.h"
 #include "program_run.h"
 #include "window_access.h"
+#include "x_input.h"
 
 // Xlib's macros clash with glibmm: after every gtkmm header.
 #include <X11/Xlib.h>
@@ -217,69 +218,6 @@ TEST(ShopperRules, DownloadNoticesNameTheFile) {
 
 // ---------------------------------------------------------------------------------------------
 // Real input through the X server.
-
-// Runs a program and spins the main loop until it ends, so the windows and servers in this
-// process go on answering meanwhile. Returns its exit status, -1 when it did not run.
-int run_program(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    GPid pid = 0;
-    if (!g_spawn_async(nullptr, argv.data(), nullptr,
-                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
-                       nullptr, &pid, nullptr)) {
-        return -1;
-    }
-    struct Result {
-        int status = -1;
-        bool ended = false;
-    };
-    auto result = std::make_shared<Result>();  // shared with the watch, which may outlive us
-    g_child_watch_add_full(
-        G_PRIORITY_DEFAULT, pid,
-        [](GPid child, gint wait_status, gpointer data) {
-            auto& r = **static_cast<std::shared_ptr<Result>*>(data);
-            r.status = g_spawn_check_wait_status(wait_status, nullptr) ? 0 : 1;
-            r.ended = true;
-            g_spawn_close_pid(child);
-        },
-        new std::shared_ptr<Result>(result),
-        [](gpointer data) { delete static_cast<std::shared_ptr<Result>*>(data); });
-    spin_until([&] { return result->ended; }, 30s);
-    return result->status;
-}
-
-std::string x_window_of(Gtk::Widget& widget) {
-    GdkSurface* surface = gtk_native_get_surface(gtk_widget_get_native(widget.gobj()));
-    return std::to_string(gdk_x11_surface_get_xid(surface));
-}
-
-// Real key presses to `window`, which is made active first.
-void press_keys(Gtk::Window& window, const std::string& keys) {
-    ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", x_window_of(window)}), 0);
-    ASSERT_EQ(run_program({"xdotool", "key", "--clearmodifiers", keys}), 0);
-}
-
-// Moves the pointer to (x, y) of `widget`, in logical pixels, then runs the xdotool commands
-// in `then` there ("click", "1").
-void mouse_at(Gtk::Widget& widget, double x, double y, const std::vector<std::string>& then) {
-    GtkNative* native = gtk_widget_get_native(widget.gobj());
-    graphene_point_t in{static_cast<float>(x), static_cast<float>(y)};
-    graphene_point_t out;
-    ASSERT_TRUE(gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(native), &in, &out));
-    double dx = 0, dy = 0;
-    gtk_native_get_surface_transform(native, &dx, &dy);
-    std::vector<std::string> args{"xdotool",
-                                  "mousemove",
-                                  "--window",
-                                  x_window_of(widget),
-                                  std::to_string(static_cast<int>(out.x + dx)),
-                                  std::to_string(static_cast<int>(out.y + dy))};
-    args.insert(args.end(), then.begin(), then.end());
-    ASSERT_EQ(run_program(args), 0);
-}
 
 void click_middle(Gtk::Widget& widget) {
     mouse_at(widget, widget.get_width() / 2.0, widget.get_height() / 2.0, {"click", "1"});

@@ -1,0 +1,28 @@
+// Real input through the X server (xdotool, XTEST), for tests that need the toolkit to see
+// what a user does: key presses, pointer moves, clicks.
+#pragma once
+
+#include <gtkmm/widget.h>
+#include <gtkmm/window.h>
+
+#include <string>
+#include <vector>
+
+namespace tradewick::e2e {
+
+/// Runs a program (found on PATH) and spins the main loop until it ends, so windows and
+/// portal servers in this process go on answering meanwhile. Its exit status; -1 when it did
+/// not start or did not end within 30 s.
+int run_program(const std::vector<std::string>& args);
+
+/// The X window id of the window `widget` is in, as xdotool takes it.
+std::string x_window_of(Gtk::Widget& widget);
+
+/// Makes `window` active, then presses `keys` ("ctrl+f", "Tab Return") on the keyboard.
+void press_keys(Gtk::Window& window, const std::string& keys);
+
+/// Moves the pointer to (x, y) of `widget`, in logical pixels, then runs the xdotool commands
+/// in `then` there ({"click", "1"}).
+void mouse_at(Gtk::Widget& widget, double x, double y, const std::vector<std::string>& then);
+
+}  // namespace tradewick::e2e
