@@ -683,7 +683,7 @@ int run(int argc, char** argv) {
     struct EndSessions {
         ~EndSessions() { end_all_sessions(); }
     } end_sessions;
-    const std::string site = std::string(TWK_BENCH_DIR) + "/site";
+    const std::string site = TWK_BENCH_SITE;
     Portal portal(site);
 
     // The program's address is compiled in, so the bench's portal listens there.
