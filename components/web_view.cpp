@@ -73,6 +73,13 @@ struct WebView::Impl {
     bool error_page_starting = false;  // asked for, its load not started yet
     // The engine waits for ever on a portal that takes the connection and never answers.
     guint answer_timeout = 0;
+    // A load the network layer broke off by itself, with no Stop and nothing replacing it
+    // (seen with refused certificates on a busy machine, reported as a cancelled read instead
+    // of the refusal): asked for once more, and if broken off again, our page says so.
+    guint broken_off_check = 0;
+    unsigned broken_off_serial = 0;
+    std::string broken_off_address;
+    std::string retried_address;
     std::chrono::milliseconds answer_limit{30000};
     // The answer to the page's own request in the load under way: an error status may come
     // with no page of its own, which leaves a blank view.
@@ -144,6 +151,39 @@ struct WebView::Impl {
         }
     }
 
+    void stop_broken_off_check() {
+        if (broken_off_check != 0) {
+            g_source_remove(broken_off_check);
+            broken_off_check = 0;
+        }
+    }
+
+    // Waits a moment: a load replacing the broken one starts meanwhile, and then nothing is done.
+    void check_broken_off(const std::string& address) {
+        stop_broken_off_check();
+        broken_off_serial = load_serial;
+        broken_off_address = address;
+        broken_off_check = g_timeout_add(250, &Impl::on_broken_off_check, this);
+    }
+
+    static gboolean on_broken_off_check(gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        self->broken_off_check = 0;
+        if (self->load_serial != self->broken_off_serial || self->loading() ||
+            self->navigation_pending) {
+            return G_SOURCE_REMOVE;
+        }
+        if (self->retried_address != self->broken_off_address) {
+            self->retried_address = self->broken_off_address;
+            webkit_web_view_load_uri(self->view.get(), self->broken_off_address.c_str());
+        } else {
+            self->retried_address.clear();
+            self->show_failure({LoadProblem::other, self->broken_off_address,
+                                "The connection was broken off before the page came."});
+        }
+        return G_SOURCE_REMOVE;
+    }
+
     static gboolean on_answer_timeout(gpointer data) {
         auto* self = static_cast<Impl*>(data);
         self->answer_timeout = 0;
@@ -176,6 +216,9 @@ struct WebView::Impl {
         } else if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
             stop_answer_timer();
             failure_before_load.reset();
+            if (event == WEBKIT_LOAD_COMMITTED) {
+                retried_address.clear();
+            }
         }
     }
 
@@ -354,6 +397,10 @@ struct WebView::Impl {
             // committed, the view still shows the page before, ours about a failure included.
             if (event != WEBKIT_LOAD_COMMITTED && !self->failure_shown) {
                 self->failure_shown = std::exchange(self->failure_before_load, std::nullopt);
+            }
+            if (!stopped && event != WEBKIT_LOAD_COMMITTED && uri &&
+                g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+                self->check_broken_off(uri);
             }
             return TRUE;
         }
@@ -648,6 +695,7 @@ WebView::~WebView() {
     m_impl->disconnect_shopper_signals();
     m_impl->end_pending();
     m_impl->stop_answer_timer();
+    m_impl->stop_broken_off_check();
     m_impl->cancel_body_check();
     webkit_web_view_stop_loading(m_impl->view.get());
 }
@@ -687,6 +735,7 @@ void WebView::refresh() {
 }
 
 void WebView::stop() {
+    m_impl->stop_broken_off_check();  // a load broken off is not asked for again after Stop
     if (busy()) {
         if (m_impl->command_given(Impl::Waiting::stop)) {
             return;  // the engine did not answer and was ended
