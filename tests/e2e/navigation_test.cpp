@@ -432,7 +432,8 @@ TEST_F(NavigationTest, HomeAsksForTheStartPageAndRecordsIt) {
     ASSERT_TRUE(spin_recording(
         access, [&] { return count("/adv/index.htm") == 1 && at_rest(access); }, seen));
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](auto& s) { return s.timer; }));
-    EXPECT_EQ(access.title(), start_page_title);
+    // The engine may hand over the page's title just after the load has ended.
+    EXPECT_TRUE(spin_until([&] { return access.title() == start_page_title; })) << access.title();
 }
 
 TEST_F(NavigationTest, HelpShowsTheFileBesideTheProgramWhateverItsDirectoryIsCalled) {
