@@ -29,8 +29,8 @@ std::string program_directory() {
 
 int main() {
     // Every copy runs on its own, and the command line is not read.
-    auto app = Gtk::Application::create("org.tradewick.Tradewick",
-                                        Gio::Application::Flags::NON_UNIQUE);
+    auto app =
+        Gtk::Application::create("org.tradewick.Tradewick", Gio::Application::Flags::NON_UNIQUE);
     std::unique_ptr<tradewick::MainWindow> window;
 
     app->signal_activate().connect([&] {
@@ -39,8 +39,8 @@ int main() {
         }
         tradewick::components::choose_rendering_path(Gdk::Display::get_default());
         try {
-            window = std::make_unique<tradewick::MainWindow>(tradewick::MainWindowSettings{
-                tradewick::build::portal_base, program_directory()});
+            window = std::make_unique<tradewick::MainWindow>(
+                tradewick::MainWindowSettings{tradewick::build::portal_base, program_directory()});
         } catch (...) {
             // The window is never shown; the box reports why and ends the program.
             tradewick::components::report_failure(

@@ -160,8 +160,8 @@ void AboutWindow::build_controls() {
 void AboutWindow::on_frmAbout_load() {
     m_main.skin().apply(*this);
     set_title(about_caption(build::app_title));
-    lblTitle.set_caption(about_title_text(
-        {build::version_major, build::version_minor, build::version_revision}));
+    lblTitle.set_caption(
+        about_title_text({build::version_major, build::version_minor, build::version_revision}));
     std::string text = about_description_text();
     lblDesc.set_caption(text);
     // The same picture object as the main window's logo; the box fits itself around it.

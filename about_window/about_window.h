@@ -18,13 +18,13 @@ class MainWindow;
 /// sequence; each opening makes a new one, so nothing carries over from the last. OK, More Info
 /// and the window manager's close only hide it; its owner destroys it once it is hidden.
 class AboutWindow : public Gtk::Window {
-public:
+  public:
     /// Builds the controls and runs the load sequence; throws when a load step fails.
     explicit AboutWindow(MainWindow& main);
     /// Lets go of the controls before they are destroyed.
     ~AboutWindow() override;
 
-private:
+  private:
     friend struct AboutWindowTestAccess;
 
     void build_controls();

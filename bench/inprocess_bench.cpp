@@ -10,8 +10,8 @@
 //
 //   tradewick-bench-inprocess --site DIR --cat FILE [--picks N] [--hold-s S]
 #include <gtk/gtk.h>
-#include <gtkmm/init.h>
 #include <gtkmm/dropdown.h>
+#include <gtkmm/init.h>
 #include <gtkmm/stringlist.h>
 #include <gtkmm/window.h>
 #include <sys/resource.h>
@@ -32,11 +32,11 @@
 #include <string>
 #include <vector>
 
-#include "long_category_file.h"
-#include "components/text_list_model.h"
 #include "components/fatal_error.h"
 #include "components/rendering.h"
 #include "components/skin.h"
+#include "components/text_list_model.h"
+#include "long_category_file.h"
 #include "main_window/addresses.h"
 #include "main_window/category_file.h"
 #include "portal_server.h"
@@ -64,7 +64,8 @@ bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds tim
         }
         // A wake-up at least every 5 ms, so deadlines hold even when nothing happens.
         GSource* wake = g_timeout_source_new(5);
-        g_source_set_callback(wake, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+        g_source_set_callback(
+            wake, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
         g_source_attach(wake, nullptr);
         g_main_context_iteration(nullptr, TRUE);
         g_source_destroy(wake);
@@ -155,7 +156,7 @@ struct GObjectDeleter {
 
 // The bare view: a window whose only child is a web view with an ephemeral session.
 class BareView {
-public:
+  public:
     BareView() {
         m_session.reset(webkit_network_session_new_ephemeral());
         auto* view = static_cast<WebKitWebView*>(
@@ -176,7 +177,7 @@ public:
     int finished = 0;
     Clock::time_point last_finished;
 
-private:
+  private:
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
         if (event == WEBKIT_LOAD_FINISHED) {
             auto* me = static_cast<BareView*>(self);
@@ -191,7 +192,7 @@ private:
 
 // Counts the frames a window paints.
 class FrameCounter {
-public:
+  public:
     explicit FrameCounter(Gtk::Window& window) {
         m_clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
         require(m_clock != nullptr, "a window without a frame clock");
@@ -200,8 +201,10 @@ public:
     ~FrameCounter() { g_signal_handler_disconnect(m_clock, m_handler); }
     long frames = 0;
 
-private:
-    static void on_paint(GdkFrameClock*, gpointer self) { ++static_cast<FrameCounter*>(self)->frames; }
+  private:
+    static void on_paint(GdkFrameClock*, gpointer self) {
+        ++static_cast<FrameCounter*>(self)->frames;
+    }
     GdkFrameClock* m_clock = nullptr;
     gulong m_handler = 0;
 };
@@ -241,7 +244,8 @@ Options parse(int argc, char** argv) {
             fail("unknown argument " + a);
         }
     }
-    require(!o.site.empty() && !o.cat.empty(), "usage: --site DIR --cat FILE [--picks N] [--hold-s S]");
+    require(!o.site.empty() && !o.cat.empty(),
+            "usage: --site DIR --cat FILE [--picks N] [--hold-s S]");
     require(o.picks > 0 && o.hold_s > 0, "--picks and --hold-s must be positive");
     return o;
 }
@@ -264,11 +268,11 @@ int main(int argc, char** argv) {
     tradewick::components::choose_rendering_path(Gdk::Display::get_default());
     print_value("rendering_choice_ms", ms_between(t_choose, Clock::now()));
     print_value("rendering_choice_pss_mib", own_pss_mib() - pss_before);
-    std::printf("rendering GSK_RENDERER=%s WEBKIT_SKIA_ENABLE_CPU_RENDERING=%s "
-                "WEBKIT_DISABLE_COMPOSITING_MODE=%s\n",
-                env_or("GSK_RENDERER", "(unset)"),
-                env_or("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "(unset)"),
-                env_or("WEBKIT_DISABLE_COMPOSITING_MODE", "(unset)"));
+    std::printf(
+        "rendering GSK_RENDERER=%s WEBKIT_SKIA_ENABLE_CPU_RENDERING=%s "
+        "WEBKIT_DISABLE_COMPOSITING_MODE=%s\n",
+        env_or("GSK_RENDERER", "(unset)"), env_or("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "(unset)"),
+        env_or("WEBKIT_DISABLE_COMPOSITING_MODE", "(unset)"));
     tradewick::components::set_failure_reporter(
         [](const std::string& message) { fail("the window reported a failure: " + message); });
 
@@ -321,7 +325,8 @@ int main(int argc, char** argv) {
         auto model = tradewick::components::make_text_list_model();
         ours.set_model(model);
         const auto t4 = Clock::now();
-        tradewick::components::set_texts(model, std::vector<std::string>(lines.begin(), lines.end()));
+        tradewick::components::set_texts(model,
+                                         std::vector<std::string>(lines.begin(), lines.end()));
         ours.set_selected(GTK_INVALID_LIST_POSITION);
         const auto t5 = Clock::now();
         print_value("splice_100k_ms", ms_between(t0, t1));
@@ -386,9 +391,11 @@ int main(int argc, char** argv) {
             arrivals.clear();
             const auto t0 = Clock::now();
             access.cboCat().set_selected(index);
-            require(spin_until([&] { return complete > before; }, 20s), "no DownloadComplete after a pick");
+            require(spin_until([&] { return complete > before; }, 20s),
+                    "no DownloadComplete after a pick");
             pick_ms.push_back(ms_between(t0, last_complete));
-            require(spin_until([&] { return !access.timer_enabled(); }, 5s), "the indicator did not come to rest");
+            require(spin_until([&] { return !access.timer_enabled(); }, 5s),
+                    "the indicator did not come to rest");
             require(arrivals.count(path) > 0, "the pick did not ask for " + path);
         };
         auto load = [&] {
@@ -396,7 +403,8 @@ int main(int argc, char** argv) {
             arrivals.clear();
             const auto t0 = Clock::now();
             bare->load(url);
-            require(spin_until([&] { return bare->finished > before; }, 20s), "no FINISHED after load_uri");
+            require(spin_until([&] { return bare->finished > before; }, 20s),
+                    "no FINISHED after load_uri");
             require(arrivals.count(path) > 0, "the bare view did not ask for " + path);
             load_ms.push_back(ms_between(t0, bare->last_finished));
         };
@@ -426,7 +434,8 @@ int main(int argc, char** argv) {
         long titles = 0;
         auto title_handler = window->property_title().signal_changed().connect([&] { ++titles; });
         access.cboCat().set_selected(held_index);
-        require(spin_until([&] { return arrivals.count(held_path) > 0; }, 20s), "the held page was not asked for");
+        require(spin_until([&] { return arrivals.count(held_path) > 0; }, 20s),
+                "the held page was not asked for");
         spin_for(300ms);
         require(access.timer_enabled(), "the indicator is not rolling while the page is held");
         const long frames0 = frames->frames, titles0 = titles;
@@ -458,7 +467,8 @@ int main(int argc, char** argv) {
         arrivals.clear();
         const int before = bare->finished;
         bare->load(held_url);
-        require(spin_until([&] { return arrivals.count(held_path) > 0; }, 20s), "the bare view did not ask for the held page");
+        require(spin_until([&] { return arrivals.count(held_path) > 0; }, 20s),
+                "the bare view did not ask for the held page");
         spin_for(300ms);
         const long frames0 = bare_frames->frames, tw_frames0 = frames->frames;
         const double cpu0 = own_cpu_seconds();
@@ -467,8 +477,10 @@ int main(int argc, char** argv) {
         const double seconds = ms_between(t0, Clock::now()) / 1000.0;
         const double cpu = own_cpu_seconds() - cpu0;
         print_value("hold_bare_ui_cpu_pct", 100.0 * cpu / seconds);
-        print_value("hold_bare_frames_per_s", static_cast<double>(bare_frames->frames - frames0) / seconds);
-        print_value("idle_tradewick_frames_per_s", static_cast<double>(frames->frames - tw_frames0) / seconds);
+        print_value("hold_bare_frames_per_s",
+                    static_cast<double>(bare_frames->frames - frames0) / seconds);
+        print_value("idle_tradewick_frames_per_s",
+                    static_cast<double>(frames->frames - tw_frames0) / seconds);
         server.release(held_path);
         require(spin_until([&] { return bare->finished > before; }, 20s),
                 "the bare view's held page did not finish after its release");
@@ -481,13 +493,15 @@ int main(int argc, char** argv) {
     on_complete.disconnect();
     window.reset();
     spin_for(200ms);
-    for (const auto& [name, dir] : {std::pair{"ctor_warm_10_ms", &dir10}, std::pair{"ctor_warm_100k_ms", &dir100k}}) {
+    for (const auto& [name, dir] :
+         {std::pair{"ctor_warm_10_ms", &dir10}, std::pair{"ctor_warm_100k_ms", &dir100k}}) {
         arrivals.clear();
         const auto t0 = Clock::now();
         auto w = std::make_unique<MainWindow>(MainWindowSettings{base, dir->path.string()});
         const auto t1 = Clock::now();
         w->present();
-        require(spin_until([&] { return arrivals.count("/onload") > 0; }, 60s), "a warm window did not load");
+        require(spin_until([&] { return arrivals.count("/onload") > 0; }, 60s),
+                "a warm window did not load");
         print_value(name, ms_between(t0, t1));
         print_value(std::string(name).replace(std::string(name).find("_ms"), 3, "_onload_ms"),
                     ms_between(t0, arrivals.at("/onload")));

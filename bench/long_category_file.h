@@ -7,8 +7,8 @@ namespace tradewick::bench {
 
 /// 100,000 CR LF ended category lines ("Garden Kitchen 12345"), about 2 MB.
 inline std::string long_category_file() {
-    static const char* const words[] = {"Garden", "Kitchen", "Books", "Toys",   "Music",  "Sports",
-                                        "Outdoor", "Home",   "Office", "Gifts", "Travel", "Pets"};
+    static const char* const words[] = {"Garden",  "Kitchen", "Books",  "Toys",  "Music",  "Sports",
+                                        "Outdoor", "Home",    "Office", "Gifts", "Travel", "Pets"};
     std::string out;
     out.reserve(100000 * 24);
     for (int i = 0; i < 100000; ++i) {

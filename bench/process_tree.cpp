@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -230,8 +230,8 @@ pid_t spawn_in_session(const std::vector<std::string>& argv, const std::vector<s
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
     if (err_file == out_file) {
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     } else {
@@ -373,9 +373,9 @@ pid_t x_server_pid(const std::string& display, std::string& comm) {
 }
 
 std::vector<pid_t> window_manager_pids(const std::string& display) {
-    static const std::set<std::string> names = {
-        "openbox", "mutter",  "gnome-shell", "kwin_x11", "xfwm4",   "fluxbox",
-        "i3",      "marco",   "metacity",    "muffin",   "icewm",   "awesome"};
+    static const std::set<std::string> names = {"openbox",  "mutter",  "gnome-shell", "kwin_x11",
+                                                "xfwm4",    "fluxbox", "i3",          "marco",
+                                                "metacity", "muffin",  "icewm",       "awesome"};
     std::vector<pid_t> out;
     for (const auto& p : list_processes()) {
         if (names.count(p.comm) && environ_value(p.pid, "DISPLAY") == display) {

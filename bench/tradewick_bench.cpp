@@ -70,7 +70,8 @@ bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds tim
             return done();
         }
         GSource* wake = g_timeout_source_new(2);
-        g_source_set_callback(wake, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+        g_source_set_callback(
+            wake, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
         g_source_attach(wake, nullptr);
         g_main_context_iteration(nullptr, TRUE);
         g_source_destroy(wake);
@@ -224,8 +225,8 @@ struct Program {
     std::vector<std::string> argv;
     std::vector<std::pair<std::string, std::string>> env;
     bool roll = false;
-    bool core = false;          // its failure is the bench's failure
-    std::string unavailable;    // why it is not measured ("not installed")
+    bool core = false;        // its failure is the bench's failure
+    std::string unavailable;  // why it is not measured ("not installed")
 };
 
 struct Results {
@@ -275,7 +276,7 @@ std::vector<std::string> program_env(const Program& p, const fs::path& home) {
 // until the bench has taken its memory reading; answered, it sends the page on to held.htm,
 // which is held for as long as the program runs.
 class Portal {
-public:
+  public:
     explicit Portal(const std::string& site) : m_server(site) {
         m_server.on_request([this](const std::string& path) {
             const auto now = Clock::now();
@@ -305,7 +306,7 @@ public:
 
     std::optional<Clock::time_point> index_at, onload_at, held_at;
 
-private:
+  private:
     portal::PortalServer m_server;
 };
 
@@ -405,8 +406,9 @@ Run run_once(const Program& p, Portal& portal, const Options& o, const fs::path&
         if (!why.empty()) {
             r.error = why;
             if (exited) {
-                r.error += WIFEXITED(status) ? " (exit status " + std::to_string(WEXITSTATUS(status)) + ")"
-                                             : " (killed by signal " + std::to_string(WTERMSIG(status)) + ")";
+                r.error += WIFEXITED(status)
+                               ? " (exit status " + std::to_string(WEXITSTATUS(status)) + ")"
+                               : " (killed by signal " + std::to_string(WTERMSIG(status)) + ")";
             }
             r.error += "; its output ended:\n" + tail_lines(read_text(log), 15);
         }
@@ -711,7 +713,8 @@ int run(int argc, char** argv) {
                     ". Stop what listens there (the demo portal?) and run again.");
             }
             if (!told) {
-                std::fprintf(stderr, "127.0.0.1:%u is taken; waiting up to a minute for it\n", port);
+                std::fprintf(stderr, "127.0.0.1:%u is taken; waiting up to a minute for it\n",
+                             port);
                 told = true;
             }
             std::this_thread::sleep_for(500ms);
@@ -722,8 +725,9 @@ int run(int argc, char** argv) {
     // Two program directories, as a user would have them.
     const fs::path prog10 = scratch.dir / "tradewick-10";
     const fs::path prog100k = scratch.dir / "tradewick-100k";
-    for (const auto& [dir, cat] : {std::pair{prog10, read_text(fs::path(TWK_BENCH_DIR) / "twk.cat")},
-                                   std::pair{prog100k, long_category_file()}}) {
+    for (const auto& [dir, cat] :
+         {std::pair{prog10, read_text(fs::path(TWK_BENCH_DIR) / "twk.cat")},
+          std::pair{prog100k, long_category_file()}}) {
         fs::create_directories(dir);
         fs::copy_file(TWK_BENCH_TRADEWICK, dir / "tradewick");
         write_text(dir / "twk.cat", cat);
@@ -733,53 +737,93 @@ int run(int argc, char** argv) {
     const std::string chromium = find_program("chromium");
     const std::string surf = find_program("surf");
     std::vector<Program> programs;
-    programs.push_back({"tradewick", "Tradewick", {(prog10 / "tradewick").string()}, {}, true, true,
-                        tradewick_unavailable});
-    programs.push_back({"tradewick-gpu", "Tradewick, `GSK_RENDERER=gl` (GPU path: detection skipped)",
-                        {(prog10 / "tradewick").string()}, {{"GSK_RENDERER", "gl"}}, false, true,
-                        tradewick_unavailable});
-    programs.push_back({"tradewick-nocomp", "Tradewick, `WEBKIT_DISABLE_COMPOSITING_MODE=1` set",
+    programs.push_back({"tradewick",
+                        "Tradewick",
                         {(prog10 / "tradewick").string()},
-                        {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}, false, true,
+                        {},
+                        true,
+                        true,
                         tradewick_unavailable});
-    programs.push_back({"tradewick-100k", "Tradewick, 100,000-line twk.cat",
-                        {(prog100k / "tradewick").string()}, {}, false, true, tradewick_unavailable});
-    programs.push_back({"bare", "bare window, defaults", {TWK_BENCH_BARE, start_url}, {}, true, true, ""});
-    programs.push_back({"bare-cpu", "bare window, `GSK_RENDERER=cairo` + CPU rendering",
+    programs.push_back({"tradewick-gpu",
+                        "Tradewick, `GSK_RENDERER=gl` (GPU path: detection skipped)",
+                        {(prog10 / "tradewick").string()},
+                        {{"GSK_RENDERER", "gl"}},
+                        false,
+                        true,
+                        tradewick_unavailable});
+    programs.push_back({"tradewick-nocomp",
+                        "Tradewick, `WEBKIT_DISABLE_COMPOSITING_MODE=1` set",
+                        {(prog10 / "tradewick").string()},
+                        {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}},
+                        false,
+                        true,
+                        tradewick_unavailable});
+    programs.push_back({"tradewick-100k",
+                        "Tradewick, 100,000-line twk.cat",
+                        {(prog100k / "tradewick").string()},
+                        {},
+                        false,
+                        true,
+                        tradewick_unavailable});
+    programs.push_back(
+        {"bare", "bare window, defaults", {TWK_BENCH_BARE, start_url}, {}, true, true, ""});
+    programs.push_back({"bare-cpu",
+                        "bare window, `GSK_RENDERER=cairo` + CPU rendering",
                         {TWK_BENCH_BARE, start_url},
                         {{"GSK_RENDERER", "cairo"}, {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"}},
-                        true, true, ""});
-    programs.push_back({"bare-cpu-nocomp", "bare window, cairo + CPU rendering + no compositing",
+                        true,
+                        true,
+                        ""});
+    programs.push_back({"bare-cpu-nocomp",
+                        "bare window, cairo + CPU rendering + no compositing",
                         {TWK_BENCH_BARE, start_url},
-                        {{"GSK_RENDERER", "cairo"}, {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},
+                        {{"GSK_RENDERER", "cairo"},
+                         {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},
                          {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}},
-                        true, true, ""});
+                        true,
+                        true,
+                        ""});
     programs.push_back({"bare-moving",
-                        "bare window, cairo + CPU rendering + no compositing, one 97 x 44 picture moved every 5 ms",
+                        "bare window, cairo + CPU rendering + no compositing, one 97 x 44 picture "
+                        "moved every 5 ms",
                         {TWK_BENCH_BARE, "--moving-picture", start_url},
-                        {{"GSK_RENDERER", "cairo"}, {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},
+                        {{"GSK_RENDERER", "cairo"},
+                         {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},
                          {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}},
-                        true, true, ""});
+                        true,
+                        true,
+                        ""});
     {
-        std::vector<std::string> args = {chromium, "--app=" + start_url, "--no-first-run",
-                                         "--disable-background-networking",
-                                         "--disable-component-update", "--disable-sync",
-                                         "--no-default-browser-check", "--password-store=basic",
-                                         "--start-maximized",
-                                         "--user-data-dir=" + (scratch.dir / "chromium-profile").string()};
+        std::vector<std::string> args = {
+            chromium,
+            "--app=" + start_url,
+            "--no-first-run",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+            "--no-default-browser-check",
+            "--password-store=basic",
+            "--start-maximized",
+            "--user-data-dir=" + (scratch.dir / "chromium-profile").string()};
         if (::geteuid() == 0) {
             args.push_back("--no-sandbox");  // chromium refuses to run as root with it
         }
-        programs.push_back({"chromium", "chromium --app", args, {}, false, false,
+        programs.push_back({"chromium",
+                            "chromium --app",
+                            args,
+                            {},
+                            false,
+                            false,
                             chromium.empty() ? "not installed" : ""});
     }
-    programs.push_back({"surf", "surf", {surf, start_url}, {}, false, false,
-                        surf.empty() ? "not installed" : ""});
+    programs.push_back(
+        {"surf", "surf", {surf, start_url}, {}, false, false, surf.empty() ? "not installed" : ""});
 
     // What the machine is.
     std::string why;
-    const auto probe_out = run_capture({TWK_BENCH_BARE, "--probe"}, program_env({}, scratch.dir / "home-probe"),
-                                       scratch.dir, "probe", 30s, why);
+    const auto probe_out =
+        run_capture({TWK_BENCH_BARE, "--probe"}, program_env({}, scratch.dir / "home-probe"),
+                    scratch.dir, "probe", 30s, why);
     if (!probe_out) {
         throw std::runtime_error("the bare window's probe failed: " + why);
     }
@@ -892,7 +936,8 @@ int run(int argc, char** argv) {
         return f.empty() ? std::string() : std::to_string(f.size()) + " run(s) failed";
     };
     for (const auto& p : programs) {
-        rows.push_back({"start to onload (ms)", p.label, summarize(results[p.key].start_ms), 0, notes_for(p)});
+        rows.push_back(
+            {"start to onload (ms)", p.label, summarize(results[p.key].start_ms), 0, notes_for(p)});
     }
     // The median of each part; the parts' medians need not add up to the total's.
     auto split_of = [](const std::map<std::string, std::vector<double>>& parts, int decimals,
@@ -911,7 +956,9 @@ int run(int argc, char** argv) {
         const std::string split = split_of(results[p.key].pss_by_process, 0, 0.5);
         rows.push_back({"PSS of the process tree 1.5 s after onload (MiB)", p.label,
                         summarize(results[p.key].pss_mib), 0,
-                        n.empty() ? split : split.empty() ? n : n + "; " + split});
+                        n.empty()       ? split
+                        : split.empty() ? n
+                                        : n + "; " + split});
     }
     for (const auto& p : programs) {
         rows.push_back({"resident memory of the tree, each page counted once (MiB)", p.label,
@@ -933,23 +980,29 @@ int run(int argc, char** argv) {
     rows.push_back({"category pick to DownloadComplete (ms)", label("tradewick"),
                     summarize(in_values("pick_tradewick_ms")), 1, inproc_note});
     rows.push_back({"load_uri to load-changed FINISHED, same pages (ms)", "bare view",
-                    summarize(in_values("pick_bare_ms")), 1, inproc_note + ", turn about with the picks"});
+                    summarize(in_values("pick_bare_ms")), 1,
+                    inproc_note + ", turn about with the picks"});
     rows.push_back({"indicator ticks per second while held (timer: 200)", label("tradewick"),
                     summarize(in_values("roll_ticks_per_s")), 1, inproc_note});
     rows.push_back({"frames painted per second while held", label("tradewick"),
                     summarize(in_values("roll_frames_per_s")), 1,
-                    "window title written " + fmt(summarize(in_values("roll_title_writes_per_s")).median, 0) + " times a second"});
+                    "window title written " +
+                        fmt(summarize(in_values("roll_title_writes_per_s")).median, 0) +
+                        " times a second"});
     rows.push_back({"frames painted per second while held", "bare view",
                     summarize(in_values("hold_bare_frames_per_s")), 1, inproc_note});
     rows.push_back({"UI process CPU while held (% of one core)", label("tradewick"),
-                    summarize(in_values("roll_ui_cpu_pct")), 2, inproc_note + ", web processes not counted"});
+                    summarize(in_values("roll_ui_cpu_pct")), 2,
+                    inproc_note + ", web processes not counted"});
     rows.push_back({"UI process CPU while held (% of one core)", "bare view",
-                    summarize(in_values("hold_bare_ui_cpu_pct")), 2, inproc_note + ", web processes not counted"});
+                    summarize(in_values("hold_bare_ui_cpu_pct")), 2,
+                    inproc_note + ", web processes not counted"});
     rows.push_back({"first window in the process: constructor / to first request / to onload (ms)",
                     label("tradewick"), summarize(in_values("tradewick_ctor_ms")), 1,
                     "to the start page's request " +
                         fmt(summarize(in_values("tradewick_first_request_ms")).median, 0) +
-                        ", to onload " + fmt(summarize(in_values("tradewick_onload_ms")).median, 0)});
+                        ", to onload " +
+                        fmt(summarize(in_values("tradewick_onload_ms")).median, 0)});
     rows.push_back({"choosing the rendering path (ms)", label("tradewick"),
                     summarize(in_values("rendering_choice_ms")), 1,
                     "adds " + fmt(summarize(in_values("rendering_choice_pss_mib")).median, 1) +
@@ -963,21 +1016,29 @@ int run(int argc, char** argv) {
     rows.push_back({"100,000 lines into the picker's list (ms)", "Tradewick's text list model",
                     summarize(in_values("picker_texts_100k_ms")), 1,
                     "a Gtk::StringList in the picker: " +
-                        fmt(summarize(in_values("picker_splice_100k_ms")).median, 1) + " ms, alone " +
-                        fmt(summarize(in_values("splice_100k_ms")).median, 1) + " ms"});
+                        fmt(summarize(in_values("picker_splice_100k_ms")).median, 1) +
+                        " ms, alone " + fmt(summarize(in_values("splice_100k_ms")).median, 1) +
+                        " ms"});
     rows.push_back({"skin: decode + style sheet + parse (ms)", label("tradewick"),
-                    summarize({in_values("skin_decode_ms").empty() ? NAN : in_values("skin_decode_ms")[0] +
-                                   in_values("skin_css_ms")[0] + in_values("skin_css_parse_ms")[0]}),
+                    summarize({in_values("skin_decode_ms").empty()
+                                   ? NAN
+                                   : in_values("skin_decode_ms")[0] + in_values("skin_css_ms")[0] +
+                                         in_values("skin_css_parse_ms")[0]}),
                     1,
-                    "decode " + fmt(summarize(in_values("skin_decode_ms")).median, 1) + ", style sheet " +
-                        fmt(summarize(in_values("skin_css_ms")).median, 1) + " (" +
-                        fmt(summarize(in_values("skin_css_kib")).median, 0) + " KiB), parse " +
+                    "decode " + fmt(summarize(in_values("skin_decode_ms")).median, 1) +
+                        ", style sheet " + fmt(summarize(in_values("skin_css_ms")).median, 1) +
+                        " (" + fmt(summarize(in_values("skin_css_kib")).median, 0) +
+                        " KiB), parse " +
                         fmt(summarize(in_values("skin_css_parse_ms")).median, 1)});
 
     // The performance targets, worked out from this run's figures.
-    auto med = [&](const std::string& key, auto member) { return summarize(results[key].*member).median; };
+    auto med = [&](const std::string& key, auto member) {
+        return summarize(results[key].*member).median;
+    };
     std::ostringstream targets;
-    auto verdict = [](bool known, bool ok) { return !known ? "not measured" : ok ? "met" : "MISSED"; };
+    auto verdict = [](bool known, bool ok) {
+        return !known ? "not measured" : ok ? "met" : "MISSED";
+    };
     {
         std::string best_key;
         double best = NAN;
@@ -992,9 +1053,10 @@ int run(int argc, char** argv) {
         const double cr = med("chromium", &Results::start_ms);
         targets << "- start to onload ≤ 1.05 × the bare window's best (" << label(best_key) << ", "
                 << fmt(best, 0) << " ms): Tradewick " << fmt(tw, 0) << " ms = " << fmt(tw / best, 2)
-                << " × — " << verdict(!std::isnan(tw) && !std::isnan(best), tw <= 1.05 * best) << "\n";
-        targets << "- start to onload below chromium --app's (" << fmt(cr, 0) << " ms): "
-                << verdict(!std::isnan(tw) && !std::isnan(cr), tw < cr) << "\n";
+                << " × — " << verdict(!std::isnan(tw) && !std::isnan(best), tw <= 1.05 * best)
+                << "\n";
+        targets << "- start to onload below chromium --app's (" << fmt(cr, 0)
+                << " ms): " << verdict(!std::isnan(tw) && !std::isnan(cr), tw < cr) << "\n";
     }
     {
         std::string best_key;
@@ -1010,7 +1072,8 @@ int run(int argc, char** argv) {
         const double sf = med("surf", &Results::pss_mib);
         targets << "- PSS ≤ the bare window's best (" << label(best_key) << ", " << fmt(best, 0)
                 << " MiB) + 10 MiB: Tradewick " << fmt(tw, 0) << " MiB, " << fmt(tw - best, 0)
-                << " MiB over — " << verdict(!std::isnan(tw) && !std::isnan(best), tw <= best + 10) << "\n";
+                << " MiB over — " << verdict(!std::isnan(tw) && !std::isnan(best), tw <= best + 10)
+                << "\n";
         targets << "- PSS ≤ 0.7 × surf's (" << fmt(sf, 0) << " MiB → " << fmt(0.7 * sf, 0)
                 << " MiB): " << verdict(!std::isnan(tw) && !std::isnan(sf), tw <= 0.7 * sf) << "\n";
     }
@@ -1018,19 +1081,22 @@ int run(int argc, char** argv) {
         // Against the bare window drawing the way Tradewick chose to draw here.
         std::string same = "bare";
         if (rendering.find("GSK_RENDERER=cairo") != std::string::npos) {
-            same = rendering.find("WEBKIT_DISABLE_COMPOSITING_MODE=1") != std::string::npos ? "bare-cpu-nocomp"
-                                                                                            : "bare-cpu";
+            same = rendering.find("WEBKIT_DISABLE_COMPOSITING_MODE=1") != std::string::npos
+                       ? "bare-cpu-nocomp"
+                       : "bare-cpu";
         }
         const double tw = med("tradewick", &Results::roll_pct);
         const double bw = med(same, &Results::roll_pct);
         targets << "- the roll adds ≤ 2 % of one core over the bare window holding the same page ("
-                << label(same) << ", drawing as Tradewick chose to: " << fmt(bw, 2) << " %): Tradewick "
-                << fmt(tw, 2) << " %, " << fmt(tw - bw, 2) << " points more — "
+                << label(same) << ", drawing as Tradewick chose to: " << fmt(bw, 2)
+                << " %): Tradewick " << fmt(tw, 2) << " %, " << fmt(tw - bw, 2) << " points more — "
                 << verdict(!std::isnan(tw) && !std::isnan(bw), tw - bw <= 2.0) << "\n";
         const double floor = med("bare-moving", &Results::roll_pct);
         const double still = med("bare-cpu-nocomp", &Results::roll_pct);
-        targets << "  - the toolkit's own floor: the same bare window moving one 97 x 44 picture every 5 ms costs "
-                << fmt(floor, 2) << " %, " << fmt(floor - still, 2) << " points over it holding the page still\n";
+        targets << "  - the toolkit's own floor: the same bare window moving one 97 x 44 picture "
+                   "every 5 ms costs "
+                << fmt(floor, 2) << " %, " << fmt(floor - still, 2)
+                << " points over it holding the page still\n";
     }
     {
         const double a = med("tradewick", &Results::start_ms);
@@ -1050,11 +1116,14 @@ int run(int argc, char** argv) {
     const std::time_t now = std::time(nullptr);
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
     std::ostringstream block;
-    block << "Measured " << date << " with `" << (o.quick ? "--quick" : "bench/run.sh") << "`: " << o.runs
-          << " runs of each program in turn" << (o.warm_up ? " after one warm-up run each" : "")
-          << ", roll held " << fmt(o.hold_s, 0) << " s, " << o.picks << " picks.\n\n"
-          << machine_description(load_before, probe, rendering, chromium_version, surf_version) << "\n"
-          << table(rows) << "\nTargets:\n\n" << targets.str();
+    block << "Measured " << date << " with `" << (o.quick ? "--quick" : "bench/run.sh")
+          << "`: " << o.runs << " runs of each program in turn"
+          << (o.warm_up ? " after one warm-up run each" : "") << ", roll held " << fmt(o.hold_s, 0)
+          << " s, " << o.picks << " picks.\n\n"
+          << machine_description(load_before, probe, rendering, chromium_version, surf_version)
+          << "\n"
+          << table(rows) << "\nTargets:\n\n"
+          << targets.str();
     for (const auto& p : programs) {
         for (const auto& f : results[p.key].failures) {
             block << "\nFailed run of " << p.label << ": " << first_line(f) << "\n";
@@ -1067,7 +1136,8 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "written to %s/README.md\n", TWK_BENCH_DIR);
     }
     if (bench_failed) {
-        std::fprintf(stderr, "tradewick-bench: some measurements of Tradewick or the bare window failed\n");
+        std::fprintf(stderr,
+                     "tradewick-bench: some measurements of Tradewick or the bare window failed\n");
         for (const auto& [key, res] : results) {
             for (const auto& f : res.failures) {
                 std::fprintf(stderr, "%s: %s\n", key.c_str(), f.c_str());

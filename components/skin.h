@@ -30,7 +30,7 @@ inline constexpr const char* skin_label_class = "tw-skin-label";
 /// each display once; dressing a window adds the "tw-skinned" class to it. The Skin must outlive
 /// the look of the windows it dressed: destroying it takes its styles off the displays again.
 class Skin {
-public:
+  public:
     /// Reads and decodes the skin file stored in the program's GResource at `resource_path`.
     /// Throws Gio::ResourceError when it is not there, SkinFormatError when it is malformed,
     /// std::runtime_error when one of the six skin images is missing.
@@ -57,7 +57,7 @@ public:
     /// The skin data this skin was made from.
     const SkinData& data() const { return m_data; }
 
-private:
+  private:
     SkinData m_data;
     Glib::RefPtr<Gtk::CssProvider> m_provider;
     mutable std::optional<SkinImage> m_panel_art;

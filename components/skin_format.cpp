@@ -196,7 +196,7 @@ void put_bytes(std::vector<uint8_t>& out, std::string_view s) {
 
 // Reads forward through the file; every read first checks that the bytes are there.
 class Reader {
-public:
+  public:
     explicit Reader(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
 
     size_t offset() const { return m_pos; }
@@ -228,7 +228,7 @@ public:
         return {reinterpret_cast<const char*>(b.data()), b.size()};
     }
 
-private:
+  private:
     std::span<const uint8_t> m_bytes;
     size_t m_pos = 0;
 };

@@ -57,7 +57,7 @@ struct SkinData {
 
 /// A skin file or settings text that cannot be read; the message names the fault and its place.
 class SkinFormatError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -10,7 +10,7 @@ namespace tradewick::components {
 /// A Gtk::Label with the "tw-skin-label" CSS class. Its caption may hold carriage returns, each
 /// starting a new line; long lines wrap within the label's width, text sits at the top left.
 class SkinLabel : public Gtk::Label {
-public:
+  public:
     /// An empty label.
     SkinLabel();
 
@@ -28,7 +28,7 @@ public:
     /// 700 bold). A family the system lacks falls back to its sans-serif font.
     void set_font(const std::string& family, double size_pt, int weight);
 
-private:
+  private:
     std::string m_caption;
 };
 

@@ -20,7 +20,7 @@ namespace tradewick::components {
 
 /// A history move that had nothing to go to.
 class NavigationError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -29,7 +29,7 @@ class WebView;
 /// A file the page's session is fetching. Nothing is written until save_to() names a file;
 /// destroying it before it has ended cancels it.
 class Download {
-public:
+  public:
     /// Cancels the download if it has not ended; nothing is called back.
     ~Download();
     Download(const Download&) = delete;
@@ -62,7 +62,7 @@ public:
     /// Made by the view for each download; not for other use.
     explicit Download(std::unique_ptr<Impl> impl);
 
-private:
+  private:
     std::unique_ptr<Impl> m_impl;
     sigc::signal<void(const std::string&)> m_destination_needed;
     sigc::signal<void(DownloadEnd, const std::string&)> m_ended;
@@ -70,7 +70,7 @@ private:
 
 /// The embedded web view. It uses an ephemeral session, so browsing leaves nothing on disk.
 class WebView {
-public:
+  public:
     WebView();
     /// A view for a window a page in `opener` asked for: it shares the opener's session and
     /// page process, so the two pages can reach each other (window.opener).
@@ -172,7 +172,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit WebView(WebView* opener);
 
     std::unique_ptr<Impl> m_impl;

@@ -26,8 +26,7 @@ std::string lower_case(std::string_view text) {
         // The entry comes from our own decoder and is valid UTF-8; make sure all the same,
         // since g_utf8_strdown assumes it.
         if (!stretch.empty()) {
-            GCharPtr valid{
-                g_utf8_make_valid(stretch.data(), static_cast<gssize>(stretch.size()))};
+            GCharPtr valid{g_utf8_make_valid(stretch.data(), static_cast<gssize>(stretch.size()))};
             GCharPtr lower{g_utf8_strdown(valid.get(), -1)};
             out += lower.get();
         }
@@ -44,13 +43,26 @@ std::string escape_segment_delimiters(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '/': out += "%2F"; break;
-            case '\\': out += "%5C"; break;
-            case '?': out += "%3F"; break;
-            case '#': out += "%23"; break;
-            case '%': out += "%25"; break;
-            case '\0': out += "%00"; break;  // would end the address where it is read as C text
-            default: out += c;
+            case '/':
+                out += "%2F";
+                break;
+            case '\\':
+                out += "%5C";
+                break;
+            case '?':
+                out += "%3F";
+                break;
+            case '#':
+                out += "%23";
+                break;
+            case '%':
+                out += "%25";
+                break;
+            case '\0':
+                out += "%00";
+                break;  // would end the address where it is read as C text
+            default:
+                out += c;
         }
     }
     return out;
@@ -67,8 +79,8 @@ std::string info_page_address(std::string_view portal_base) {
 }
 
 std::string category_page_address(std::string_view portal_base, std::string_view entry_text) {
-    return std::string(portal_base) + "/adv/adv" + escape_segment_delimiters(lower_case(entry_text)) +
-           ".htm";
+    return std::string(portal_base) + "/adv/adv" +
+           escape_segment_delimiters(lower_case(entry_text)) + ".htm";
 }
 
 std::string program_file(std::string_view program_dir, std::string_view file_name) {

@@ -132,7 +132,7 @@ std::vector<std::string> load_category_file(const std::string& path) {
         ~Closer() { ::close(fd); }
     } closer{fd};
 
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         throw FileReadError(path, std::strerror(errno));
     }

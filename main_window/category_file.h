@@ -10,12 +10,12 @@ namespace tradewick {
 
 /// A file that could not be opened or read; what() names the file and the system's reason.
 class FileReadError : public std::runtime_error {
-public:
+  public:
     FileReadError(std::string path, std::string reason);
     const std::string& path() const { return m_path; }
     const std::string& reason() const { return m_reason; }
 
-private:
+  private:
     std::string m_path;
     std::string m_reason;
 };

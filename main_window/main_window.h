@@ -35,7 +35,7 @@ struct MainWindowSettings {
 /// The main window. Constructing it builds the controls and runs the load handler, so it
 /// throws when start-up fails (a missing category file); the caller then reports the failure.
 class MainWindow : public Gtk::Window {
-public:
+  public:
     explicit MainWindow(MainWindowSettings settings);
     ~MainWindow() override;
 
@@ -57,7 +57,7 @@ public:
         m_downloads.set_asker(std::move(asker));
     }
 
-private:
+  private:
     friend struct MainWindowTestAccess;
 
     void build_controls();
@@ -111,15 +111,15 @@ private:
     std::unique_ptr<components::Skin> sknMain;
     Glib::RefPtr<Gio::ListModel> m_categories;  // components::make_text_list_model
     std::vector<std::string> m_entries;  // the category file's lines as read, in picker order
-    sigc::connection timTimer;  // connected while the timer is enabled
+    sigc::connection timTimer;           // connected while the timer is enabled
     std::vector<sigc::connection> m_connections;
     std::unique_ptr<AboutWindow> m_about;
 
     // Declared before the layouts that hold their widgets, so those are unparented first.
     components::WebView brwWebBrowser;
     std::vector<std::unique_ptr<PopupWindow>> m_popups;  // views related to brwWebBrowser
-    double m_wheel_zoom = 0;  // wheel turned towards the next zoom step
-    bool m_printing = false;  // the print dialog is open
+    double m_wheel_zoom = 0;                             // wheel turned towards the next zoom step
+    bool m_printing = false;                             // the print dialog is open
     FindBar m_find_bar{brwWebBrowser};
     Notice m_label;
     Downloads m_downloads{*this, m_label};

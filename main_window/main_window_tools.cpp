@@ -128,7 +128,7 @@ void MainWindow::place_page_tools() {
     const float bar_height = height_needed(m_find_bar);
     m_client_area.set_rect(m_find_bar, find_bar_rect(view, bar_height));
     m_client_area.set_rect(m_label, notice_rect(view, height_needed(m_label),
-                                                  m_find_bar.get_visible() ? bar_height : 0));
+                                                m_find_bar.get_visible() ? bar_height : 0));
 }
 
 void MainWindow::close_page_tools() {

@@ -53,11 +53,16 @@ std::optional<std::string> file_under_root(const std::string& root_dir,
 
 std::string content_type_for(const std::string& file_name) {
     static const std::map<std::string, std::string> types = {
-        {"htm", "text/html; charset=utf-8"}, {"html", "text/html; charset=utf-8"},
-        {"css", "text/css; charset=utf-8"},  {"js", "text/javascript; charset=utf-8"},
-        {"txt", "text/plain; charset=utf-8"}, {"gif", "image/gif"},
-        {"png", "image/png"},                 {"jpg", "image/jpeg"},
-        {"jpeg", "image/jpeg"},               {"ico", "image/x-icon"},
+        {"htm", "text/html; charset=utf-8"},
+        {"html", "text/html; charset=utf-8"},
+        {"css", "text/css; charset=utf-8"},
+        {"js", "text/javascript; charset=utf-8"},
+        {"txt", "text/plain; charset=utf-8"},
+        {"gif", "image/gif"},
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"ico", "image/x-icon"},
     };
     const std::size_t slash = file_name.rfind('/');
     const std::size_t dot = file_name.rfind('.');
@@ -81,11 +86,9 @@ PortalServer::PortalServer(std::string root_dir) {
     m_root_dir = absolute.get();
     // raw-paths: we decode and check the path ourselves, so the log shows what a client asked
     // for and the ".." rule is ours, not only libsoup's.
-    m_server.reset(static_cast<SoupServer*>(
-        g_object_new(SOUP_TYPE_SERVER, "raw-paths", TRUE, "server-header", "tradewick-portal",
-                     nullptr)));
-    soup_server_add_handler(m_server.get(), nullptr, &PortalServer::handle_request, this,
-                            nullptr);
+    m_server.reset(static_cast<SoupServer*>(g_object_new(
+        SOUP_TYPE_SERVER, "raw-paths", TRUE, "server-header", "tradewick-portal", nullptr)));
+    soup_server_add_handler(m_server.get(), nullptr, &PortalServer::handle_request, this, nullptr);
 }
 
 PortalServer::~PortalServer() {
@@ -242,8 +245,8 @@ void PortalServer::serve(SoupServerMessage* message, const std::string& decoded_
     }
     soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
     // Refresh in the browser must reach the server again, so the tests can see it in the log.
-    soup_message_headers_replace(soup_server_message_get_response_headers(message),
-                                 "Cache-Control", "no-cache");
+    soup_message_headers_replace(soup_server_message_get_response_headers(message), "Cache-Control",
+                                 "no-cache");
     soup_server_message_set_response(message, content_type_for(*file).c_str(), SOUP_MEMORY_TAKE,
                                      contents, length);
 }

@@ -36,7 +36,7 @@ std::string content_type_for(const std::string& file_name);
 /// GET and HEAD: 200 with the file, 403 for a path with "..", 404 for a missing file or a
 /// folder, 405 for other methods.
 class PortalServer {
-public:
+  public:
     /// Serves the files under root_dir (a relative name is taken from the current directory).
     /// Does not listen yet; see start().
     explicit PortalServer(std::string root_dir);
@@ -93,12 +93,12 @@ public:
     /// Number of responses now held or delayed.
     std::size_t pending_count() const { return m_pending.size(); }
 
-private:
+  private:
     struct Pending {
         PortalServer* owner = nullptr;
         SoupServerMessage* message = nullptr;  // a reference of ours
         std::string path;
-        GSource* timer = nullptr;              // set while delayed, null while held
+        GSource* timer = nullptr;  // set while delayed, null while held
         gulong finished_handler = 0;
     };
 

@@ -74,7 +74,7 @@ struct Reply {
 };
 
 class Client {
-public:
+  public:
     Client() : m_session(soup_session_new()) {}
 
     // Starts a request (method nullptr: GET); percent escapes in raw_path are kept.
@@ -89,8 +89,8 @@ public:
             return reply;
         }
         auto* keep = new std::shared_ptr<Reply>(reply);
-        soup_session_send_and_read_async(m_session.get(), reply->message.get(),
-                                         G_PRIORITY_DEFAULT, nullptr, &Client::on_done, keep);
+        soup_session_send_and_read_async(m_session.get(), reply->message.get(), G_PRIORITY_DEFAULT,
+                                         nullptr, &Client::on_done, keep);
         return reply;
     }
 
@@ -102,9 +102,10 @@ public:
         return reply;
     }
 
-private:
+  private:
     static void on_done(GObject* session, GAsyncResult* result, gpointer keep_ptr) {
-        std::unique_ptr<std::shared_ptr<Reply>> keep(static_cast<std::shared_ptr<Reply>*>(keep_ptr));
+        std::unique_ptr<std::shared_ptr<Reply>> keep(
+            static_cast<std::shared_ptr<Reply>*>(keep_ptr));
         Reply& reply = **keep;
         GError* error = nullptr;
         GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(session), result, &error);
@@ -136,8 +137,8 @@ std::string raw_request(unsigned port, const std::string& request_target) {
     if (!connection) {
         return {};
     }
-    const std::string request = "GET " + request_target +
-                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    const std::string request =
+        "GET " + request_target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection.get()));
     if (!g_output_stream_write_all(out, request.data(), request.size(), nullptr, nullptr,
                                    nullptr)) {
@@ -197,7 +198,7 @@ const char kGif[] = "GIF89a\x01\x00\x01\x00\x00\x00\x00;";
 // A small web root in a temporary folder: <tmp>/site is served, <tmp>/secret.txt lies beside
 // it, where no request may reach.
 class PortalServerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         gchar* tmp = g_dir_make_tmp("portal_server_test_XXXXXX", nullptr);
         ASSERT_NE(tmp, nullptr);

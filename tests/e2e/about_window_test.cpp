@@ -11,13 +11,13 @@
 
 #include <gdkmm/memorytexture.h>
 
+#include "about_access.h"
 #include "build_config.h"
 #include "components/fatal_error.h"
 #include "components/skin.h"
 #include "harness.h"
 #include "main_window/loading_indicator.h"
 #include "window_access.h"
-#include "about_access.h"
 
 // Last: Xlib's macros must not reach the C++ headers above.
 #include <gdk/x11/gdkx.h>
@@ -100,7 +100,7 @@ ScreenRect on_screen(Gtk::Window& window) {
 
 // Watches whether a GObject still exists, without keeping it alive.
 class Weak {
-public:
+  public:
     explicit Weak(Glib::ObjectBase& object) { g_weak_ref_init(&m_ref, object.gobj()); }
     ~Weak() { g_weak_ref_clear(&m_ref); }
     Weak(const Weak&) = delete;
@@ -113,7 +113,7 @@ public:
         return o != nullptr;
     }
 
-private:
+  private:
     GWeakRef m_ref;
 };
 
@@ -143,7 +143,7 @@ LabelFont font_of(Gtk::Label& label) {
 }
 
 class AboutWindowTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_server = start_portal();
         m_base = m_server->base_url();
@@ -155,7 +155,8 @@ protected:
         ASSERT_TRUE(spin_until([&] {
             return main().maximized() && main().title() == start_page_title &&
                    !main().timer_enabled();
-        })) << "title: " << main().title();
+        })) << "title: "
+            << main().title();
     }
 
     void TearDown() override { m_main.reset(); }
@@ -277,12 +278,8 @@ TEST_F(AboutWindowTest, KeysCloseItOrRunMoreInfo) {
     // Esc is the cancel button and Enter goes to OK, unless More Info has the focus (one Tab
     // away) or is reached by its access key. Closing it any other way ends it like OK.
     const Case cases[] = {
-        {"Escape", false},
-        {"Return", false},
-        {"KP_Enter", false},
-        {"Tab Return", true},
-        {"alt+m", true},
-        {"alt+F4", false},  // the window manager's close: ends as OK does
+        {"Escape", false}, {"Return", false}, {"KP_Enter", false}, {"Tab Return", true},
+        {"alt+m", true},   {"alt+F4", false},  // the window manager's close: ends as OK does
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -315,9 +312,9 @@ TEST_F(AboutWindowTest, TabMovesFromOkToMoreInfoAndBack) {
          child = child->get_next_sibling()) {
         order.push_back(child);
     }
-    EXPECT_EQ(order, (std::vector<Gtk::Widget*>{&a.cmdOK(), &a.picLogo(), &a.cmdInfo(),
-                                                 &a.picAuthor(), &a.lblTitle(), &a.lblVersion(),
-                                                 &a.lblDesc()}));
+    EXPECT_EQ(order,
+              (std::vector<Gtk::Widget*>{&a.cmdOK(), &a.picLogo(), &a.cmdInfo(), &a.picAuthor(),
+                                         &a.lblTitle(), &a.lblVersion(), &a.lblDesc()}));
     EXPECT_EQ(about->get_focus(), &a.cmdOK());
     press(*about, "Tab");
     EXPECT_TRUE(spin_until([&] { return about->get_focus() == &a.cmdInfo(); }));

@@ -57,7 +57,7 @@ void click(Gtk::Button& button) {
 
 // Counts the turns of a 20 ms timeout, which keeps firing while the main loop is free.
 class Heartbeat {
-public:
+  public:
     Heartbeat()
         : m_source(g_timeout_add(
               20,
@@ -71,7 +71,7 @@ public:
     Heartbeat& operator=(const Heartbeat&) = delete;
     int beats() const { return m_beats; }
 
-private:
+  private:
     int m_beats = 0;
     guint m_source;
 };
@@ -85,7 +85,7 @@ void expect_responsive() {
 }
 
 class FailingPortalTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_portal.answer(start_path, Fault::none, start_page);
         m_dir.write("help.htm", "<title>Tradewick Help</title><p>Help");
@@ -371,7 +371,7 @@ struct LongPage {
 };
 
 class FailingPortalLongPageTest : public FailingPortalTest {
-protected:
+  protected:
     // Stopped half way, then left alone: the window keeps answering, Stop ends it, the
     // indicator comes to rest and Home reaches the portal each time.
     void run(const LongPage& c) {
@@ -582,9 +582,9 @@ TEST_F(FailingPortalTest, UntrustedCertificateIsRefusedWithNoWayPast) {
             ask();
             // The refused load and our page each end with a load event; under load the
             // engine may fold them into one.
-            EXPECT_TRUE(spin_until([&] {
-                return loads >= 1 && shows(access, LoadProblem::untrusted);
-            }, 30s)) << access.title() << ", " << loads << " loads ended";
+            EXPECT_TRUE(spin_until(
+                [&] { return loads >= 1 && shows(access, LoadProblem::untrusted); }, 30s))
+                << access.title() << ", " << loads << " loads ended";
             watch.disconnect();
         }
         EXPECT_TRUE(tls.requested_paths().empty()) << tls.requested_paths().front();

@@ -26,7 +26,7 @@ std::string http_answer(int status, const std::string& content_type, const std::
 /// on the default main context, which the test spins. It stops by itself: no connection stays
 /// open longer than a minute, and the destructor closes them all.
 class FaultyServer {
-public:
+  public:
     enum class Fault {
         none,            // the answer at once
         never_answer,    // reads the request and sends nothing
@@ -61,7 +61,7 @@ public:
     /// Listens again on the same port.
     void come_back();
 
-private:
+  private:
     struct Connection;
     struct Answer {
         Fault fault = Fault::none;
@@ -88,7 +88,7 @@ private:
 /// temporary directory removed at once), signed by itself, so no system trusts it. Every
 /// path gets a small page called "Secret portal".
 class UntrustedTlsPortal {
-public:
+  public:
     /// `subject` is the name the certificate is made out for: "127.0.0.1" makes it name this
     /// server, anything else another one.
     explicit UntrustedTlsPortal(const std::string& subject = "127.0.0.1");
@@ -101,7 +101,7 @@ public:
     /// The paths of the requests that got through the handshake.
     const std::vector<std::string>& requested_paths() const { return m_log; }
 
-private:
+  private:
     SoupServer* m_server = nullptr;
     unsigned m_port = 0;
     std::vector<std::string> m_log;

@@ -17,7 +17,8 @@ bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds tim
         }
         // A wake-up at least every 10 ms, so deadlines hold even when nothing happens.
         GSource* wake = g_timeout_source_new(10);
-        g_source_set_callback(wake, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+        g_source_set_callback(
+            wake, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
         g_source_attach(wake, nullptr);
         g_main_context_iteration(nullptr, TRUE);
         g_source_destroy(wake);
@@ -154,8 +155,8 @@ Rendering render(Gtk::Widget& widget) {
         throw std::runtime_error("nothing was drawn");
     }
     GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(w));
-    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(out.width),
-                                                static_cast<float>(out.height));
+    graphene_rect_t bounds =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(out.width), static_cast<float>(out.height));
     GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
     out.width = gdk_texture_get_width(texture);
     out.height = gdk_texture_get_height(texture);

@@ -23,7 +23,7 @@ void spin_for(std::chrono::milliseconds duration);
 
 /// A temporary directory that is removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -33,7 +33,7 @@ public:
     /// Writes `bytes` to the file `name` in the directory and returns its full name.
     std::string write(const std::string& name, const std::string& bytes) const;
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
@@ -49,7 +49,7 @@ std::unique_ptr<portal::PortalServer> start_portal();
 
 /// Counts the warnings and criticals GLib, GTK and GDK log while it lives.
 class LogWatch {
-public:
+  public:
     LogWatch();
     ~LogWatch();
     /// Every warning or critical seen, as "domain: message".

@@ -46,7 +46,7 @@ std::string crlf_joined(const Entries& lines) {
 }
 
 class HostileCategoryFileTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_server = start_portal();
         m_previous_reporter = components::set_failure_reporter(

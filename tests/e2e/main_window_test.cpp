@@ -17,7 +17,7 @@ using namespace e2e;
 constexpr const char* start_page_title = "Tradewick Market - Home";
 
 class MainWindowTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_server = start_portal();
         m_dir.write("help.htm", "<title>Help</title>");
@@ -38,7 +38,8 @@ protected:
     static void show(MainWindow& window) {
         window.present();
         ASSERT_TRUE(spin_until([&] {
-            return window.get_mapped() && MainWindowTestAccess(window).client_area().get_width() > 0;
+            return window.get_mapped() &&
+                   MainWindowTestAccess(window).client_area().get_width() > 0;
         }));
         spin_for(100ms);
     }
@@ -76,7 +77,8 @@ TEST_F(MainWindowTest, WindowOpensMaximized) {
     MainWindowTestAccess access(*window);
     EXPECT_TRUE(spin_until([&] {
         return access.client_area().get_width() == 738 && access.client_area().get_height() == 612;
-    })) << access.client_area().get_width() << " x " << access.client_area().get_height();
+    })) << access.client_area().get_width()
+        << " x " << access.client_area().get_height();
 }
 
 TEST_F(MainWindowTest, PickerHoldsEveryLineOfTheFileAndNothingIsPicked) {

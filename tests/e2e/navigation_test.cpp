@@ -46,7 +46,7 @@ struct Sample {
 };
 
 class NavigationTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_server = start_portal();
         m_previous_reporter = components::set_failure_reporter(
@@ -499,7 +499,7 @@ TEST_F(NavigationTest, RefreshAsksForThePageAgain) {
 
 // A portal of our own whose pages start navigations from inside themselves.
 class InPageNavigationTest : public NavigationTest {
-protected:
+  protected:
     void SetUp() override {
         NavigationTest::SetUp();
         fs::create_directory(m_site.path() / "adv");

@@ -25,8 +25,12 @@ namespace fs = std::filesystem;
 
 // The user's own directories the program could write to, each made empty under one root.
 const std::vector<std::pair<std::string, std::string>> user_dirs = {
-    {"HOME", "home"},           {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
-    {"XDG_CACHE_HOME", "cache"}, {"XDG_STATE_HOME", "state"},   {"XDG_RUNTIME_DIR", "runtime"},
+    {"HOME", "home"},
+    {"XDG_CONFIG_HOME", "config"},
+    {"XDG_DATA_HOME", "data"},
+    {"XDG_CACHE_HOME", "cache"},
+    {"XDG_STATE_HOME", "state"},
+    {"XDG_RUNTIME_DIR", "runtime"},
 };
 
 std::map<std::string, std::string> user_dirs_under(const fs::path& root) {
@@ -195,7 +199,7 @@ Browsed browse(const fs::path& exe, const std::vector<std::string>& env, const f
 }
 
 class PrivacyTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_portal = portal_at_build_address();
         if (!m_portal) {
@@ -251,7 +255,7 @@ TEST_F(PrivacyTest, OutputSaysNothingOfThePagesVisited) {
 
 // A user of its own for one test, removed again with everything it ran.
 class TestUser {
-public:
+  public:
     TestUser() : m_name("twksbx" + std::to_string(::getpid())) {
         if (shell("useradd --system --no-create-home --home-dir /nonexistent --shell "
                   "/usr/sbin/nologin " +
@@ -285,7 +289,7 @@ public:
         }
     }
 
-private:
+  private:
     std::string m_name;
     uid_t m_uid = 0;
     gid_t m_gid = 0;
@@ -315,18 +319,16 @@ TEST(Sandbox, PageEngineRunsUnderBubblewrapForANormalUser) {
         prefix = user->as_user();
     }
     TempDir base;
-    fs::permissions(base.path(), fs::perms::owner_all | fs::perms::group_exec |
-                                     fs::perms::others_exec);
+    fs::permissions(base.path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     // Whether bubblewrap can make its namespaces here at all.
-    const std::string probe = shell(
-        [&] {
-            std::string command;
-            for (const auto& word : prefix) {
-                command += word + " ";
-            }
-            return command;
-        }() +
-        "bwrap --ro-bind / / --unshare-all --die-with-parent true 2>&1 && echo ok");
+    const std::string probe = shell([&] {
+        std::string command;
+        for (const auto& word : prefix) {
+            command += word + " ";
+        }
+        return command;
+    }() + "bwrap --ro-bind / / --unshare-all --die-with-parent true 2>&1 && echo ok");
     if (probe.empty() || probe.substr(probe.size() - 2) != "ok") {
         GTEST_SKIP() << "bubblewrap cannot start on this machine: " << probe;
     }
@@ -387,14 +389,14 @@ TEST(Sandbox, PageEngineRunsUnderBubblewrapForANormalUser) {
         for (const pid_t engine : engines) {
             std::string chain = all[engine].name;
             bool sandboxed = false;
-            for (const pid_t p : ancestors_below(all, engine, program.pid()).value_or(
-                     std::vector<pid_t>{})) {
+            for (const pid_t p :
+                 ancestors_below(all, engine, program.pid()).value_or(std::vector<pid_t>{})) {
                 chain += " < " + all[p].name;
                 sandboxed = sandboxed || all[p].name == "bwrap";
             }
-            EXPECT_TRUE(sandboxed) << "the page engine runs outside bubblewrap: " << chain
-                                   << " < the program\n"
-                                   << read_text_file(base.path() / "err.txt");
+            EXPECT_TRUE(sandboxed)
+                << "the page engine runs outside bubblewrap: " << chain << " < the program\n"
+                << read_text_file(base.path() / "err.txt");
         }
     }
     // The engine's processes end with the program; the user goes only once they have.

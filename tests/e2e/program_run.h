@@ -36,7 +36,7 @@ std::vector<std::string> environment_with(const std::map<std::string, std::strin
 
 /// A program running on its own, its standard output and error kept in files.
 class ChildProcess {
-public:
+  public:
     /// Starts argv[0] (a path) with `env`; output goes to the two files.
     ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const std::filesystem::path& stdout_file,
@@ -52,15 +52,14 @@ public:
     /// `timeout` with the main loop running; nothing when it is still running.
     std::optional<int> exit_status(std::chrono::milliseconds timeout = 20s);
 
-private:
+  private:
     pid_t m_pid = -1;
     std::optional<int> m_status;
 };
 
 /// A portal server on the address compiled into the program, waiting up to `wait` for the port
 /// while another test holds it; null when the build has no such port or it stays taken.
-std::unique_ptr<portal::PortalServer> portal_at_build_address(
-    std::chrono::milliseconds wait = 60s);
+std::unique_ptr<portal::PortalServer> portal_at_build_address(std::chrono::milliseconds wait = 60s);
 
 /// The port of the portal address compiled into the program; 0 when it is not on 127.0.0.1.
 unsigned build_portal_port();

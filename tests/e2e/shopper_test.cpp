@@ -891,9 +891,7 @@ TEST_F(ShopperTest, FindBarCountsAndWalksTheMatchesWithoutMovingAnything) {
         const char* count;
     };
     auto key = [](const char* keys) {
-        return [keys] {
-            ASSERT_EQ(run_program({"xdotool", "key", "--clearmodifiers", keys}), 0);
-        };
+        return [keys] { ASSERT_EQ(run_program({"xdotool", "key", "--clearmodifiers", keys}), 0); };
     };
     auto type = [](const char* text) {
         return [text] { ASSERT_EQ(run_program({"xdotool", "type", "--delay", "40", text}), 0); };

@@ -162,7 +162,7 @@ Rgb over(const SkinImage& image, uint32_t x, uint32_t y, Rgb under) {
 // A window laid out like the main window's header, with the other controls the skin dresses
 // below it. Positions in pixels (15 twips each).
 class SampleWindow : public Gtk::Window {
-public:
+  public:
     SampleWindow() {
         set_title("Tradewick skin");
         set_default_size(560, 300);
@@ -236,7 +236,7 @@ public:
     Gtk::Entry& entry() { return m_entry; }
     Gtk::DropDown& categories() { return m_categories; }
 
-private:
+  private:
     void add_button(const std::string& caption, int x, int y) {
         std::string mnemonic;
         for (char c : caption) {
@@ -442,7 +442,7 @@ TEST(Skin, ButtonsAndHeaderAreDrawnFromTheSkinImages) {
 // A window holding only a header frame 560 x 52 px: styled by the sheet, or drawing the
 // panel picture the skin makes for its size.
 class HeaderWindow : public Gtk::Window {
-public:
+  public:
     HeaderWindow(Skin& skin, bool drawn) {
         set_default_size(560, 52);
         set_decorated(false);
@@ -450,14 +450,13 @@ public:
         header.add_css_class(skin_header_class);
         if (drawn) {
             m_drawn.add_css_class(skin_drawn_panel_class);
-            m_drawn.set_backdrop([&skin](int w, int h, int scale) {
-                return skin.panel_texture(w, h, scale);
-            });
+            m_drawn.set_backdrop(
+                [&skin](int w, int h, int scale) { return skin.panel_texture(w, h, scale); });
         }
         set_child(header);
     }
 
-private:
+  private:
     Gtk::Fixed m_styled;
     TwipsLayout m_drawn;
 };
@@ -482,8 +481,8 @@ TEST(Skin, HeaderDrawingItsPanelLooksLikeTheStyledOne) {
             const bool corner = (x < 8 || x >= got.width - 8) && (y < 8 || y >= got.height - 8);
             if (!near(got.at(x, y), want.at(x, y), corner ? 2 : edge ? 32 : 12)) {
                 if (++off <= 5) {
-                    ADD_FAILURE() << "at " << x << "," << y << ": " << str(got.at(x, y))
-                                  << " want " << str(want.at(x, y));
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << str(got.at(x, y)) << " want "
+                                  << str(want.at(x, y));
                 }
             }
         }

@@ -65,16 +65,19 @@ void click(Gtk::Button& button) {
 enum class Command { pick, back, forward, refresh, stop, home, help, about, resize, minimize };
 
 const char* name_of(Command c) {
-    static const char* const names[] = {"pick",  "back",  "forward", "refresh", "stop",
-                                        "home",  "help",  "about",   "resize",  "minimize"};
+    static const char* const names[] = {"pick", "back", "forward", "refresh", "stop",
+                                        "home", "help", "about",   "resize",  "minimize"};
     return names[static_cast<int>(c)];
 }
 
 class Soak {
-public:
+  public:
     Soak(unsigned long long seed, MainWindow& window, portal::PortalServer& server,
          std::vector<std::string> pages)
-        : m_rng(seed), m_window(window), m_access(window), m_server(server),
+        : m_rng(seed),
+          m_window(window),
+          m_access(window),
+          m_server(server),
           m_pages(std::move(pages)) {}
 
     int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
@@ -91,9 +94,9 @@ public:
     Command next_command() {
         // Navigation most of the time, the windows now and then.
         static const std::pair<Command, int> weights[] = {
-            {Command::pick, 31},   {Command::back, 11},  {Command::forward, 9},
-            {Command::refresh, 8}, {Command::stop, 10},  {Command::home, 8},
-            {Command::help, 3},    {Command::about, 6},  {Command::resize, 8},
+            {Command::pick, 31},   {Command::back, 11}, {Command::forward, 9},
+            {Command::refresh, 8}, {Command::stop, 10}, {Command::home, 8},
+            {Command::help, 3},    {Command::about, 6}, {Command::resize, 8},
             {Command::minimize, 6}};
         int roll = uniform(1, 100);
         for (const auto& [command, weight] : weights) {
@@ -112,12 +115,24 @@ public:
             m_holding = true;
         }
         switch (command) {
-            case Command::pick: pick(); break;
-            case Command::back: click(m_access.cmdBack()); break;
-            case Command::forward: click(m_access.cmdForward()); break;
-            case Command::refresh: click(m_access.cmdRefresh()); break;
-            case Command::home: click(m_access.cmdHome()); break;
-            case Command::help: click(m_access.mnuHelp()); break;
+            case Command::pick:
+                pick();
+                break;
+            case Command::back:
+                click(m_access.cmdBack());
+                break;
+            case Command::forward:
+                click(m_access.cmdForward());
+                break;
+            case Command::refresh:
+                click(m_access.cmdRefresh());
+                break;
+            case Command::home:
+                click(m_access.cmdHome());
+                break;
+            case Command::help:
+                click(m_access.mnuHelp());
+                break;
             case Command::stop: {
                 // Stop lands at any moment of a navigation, or with nothing loading.
                 if (chance(80)) {
@@ -132,7 +147,9 @@ public:
                     return problem;
                 }
                 break;
-            case Command::resize: resize(); break;
+            case Command::resize:
+                resize();
+                break;
             case Command::minimize:
                 if (auto problem = minimize_and_restore(); !problem.empty()) {
                     return problem;
@@ -144,7 +161,7 @@ public:
         return check_at_rest_once_idle();
     }
 
-private:
+  private:
     void pick() {
         const guint n = m_access.cboCat().get_model()->get_n_items();
         m_access.cboCat().set_selected(static_cast<guint>(uniform(0, static_cast<int>(n) - 1)));
@@ -152,10 +169,18 @@ private:
 
     void navigate_somewhere() {
         switch (uniform(0, 3)) {
-            case 0: pick(); break;
-            case 1: click(m_access.cmdHome()); break;
-            case 2: click(m_access.cmdRefresh()); break;
-            default: click(m_access.mnuHelp()); break;
+            case 0:
+                pick();
+                break;
+            case 1:
+                click(m_access.cmdHome());
+                break;
+            case 2:
+                click(m_access.cmdRefresh());
+                break;
+            default:
+                click(m_access.mnuHelp());
+                break;
         }
     }
 
@@ -167,9 +192,15 @@ private:
         AboutWindow* window = m_access.about();
         AboutWindowTestAccess about(*window);
         switch (uniform(0, 2)) {
-            case 0: click(about.cmdOK()); break;
-            case 1: window->close(); break;  // the window manager's close
-            default: click(about.cmdInfo()); break;
+            case 0:
+                click(about.cmdOK());
+                break;
+            case 1:
+                window->close();
+                break;  // the window manager's close
+            default:
+                click(about.cmdInfo());
+                break;
         }
         if (!spin_until([&] { return m_access.about() == nullptr; }, 10s)) {
             return "the About window did not close";
@@ -281,8 +312,8 @@ TEST(Soak, ThousandsOfRandomCommandsKeepTheWindowsWorkingAndMemoryLevel) {
         }
     }
 
-    auto window = std::make_unique<MainWindow>(
-        MainWindowSettings{server->base_url(), dir.path().string()});
+    auto window =
+        std::make_unique<MainWindow>(MainWindowSettings{server->base_url(), dir.path().string()});
     MainWindowTestAccess access(*window);
     window->present();
     ASSERT_TRUE(spin_until([&] {
@@ -312,9 +343,8 @@ TEST(Soak, ThousandsOfRandomCommandsKeepTheWindowsWorkingAndMemoryLevel) {
                                      << "), seed " << seed << ": " << problem;
         ASSERT_TRUE(failures.empty()) << "command " << done + 1 << " (" << name_of(command)
                                       << "), seed " << seed << ": " << failures.front();
-        ASSERT_TRUE(log.problems().empty()) << "command " << done + 1 << " ("
-                                            << name_of(command) << "), seed " << seed << ": "
-                                            << log.problems().front();
+        ASSERT_TRUE(log.problems().empty()) << "command " << done + 1 << " (" << name_of(command)
+                                            << "), seed " << seed << ": " << log.problems().front();
         if (done + 1 == settle_commands) {
             pss_settled = pss_kib();
         }
@@ -331,8 +361,7 @@ TEST(Soak, ThousandsOfRandomCommandsKeepTheWindowsWorkingAndMemoryLevel) {
                           static_cast<double>(count));
         mix += line;
     }
-    std::printf("soak: %llu commands in %.1f s (seed %llu):%s\n", done, seconds, seed,
-                mix.c_str());
+    std::printf("soak: %llu commands in %.1f s (seed %llu):%s\n", done, seconds, seed, mix.c_str());
     std::printf("soak: PSS after %llu commands %.1f MiB, at the end %.1f MiB (%+.1f MiB)\n",
                 settle_commands, pss_settled / 1024.0, pss_end / 1024.0,
                 (pss_end - pss_settled) / 1024.0);

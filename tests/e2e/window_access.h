@@ -60,7 +60,8 @@ struct MainWindowTestAccess {
         std::vector<std::string> out;
         // As the picker sees them: its items' strings.
         for (guint i = 0; i < w.m_categories->get_n_items(); ++i) {
-            auto* item = static_cast<GtkStringObject*>(g_list_model_get_item(w.m_categories->gobj(), i));
+            auto* item =
+                static_cast<GtkStringObject*>(g_list_model_get_item(w.m_categories->gobj(), i));
             out.emplace_back(item ? gtk_string_object_get_string(item) : "");
             if (item) {
                 g_object_unref(item);

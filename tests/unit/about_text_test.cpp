@@ -10,8 +10,9 @@ TEST(AboutText, TitleWritesEachNumberInFull) {
         Version version;
         const char* expected;
     };
-    for (const Case& c : {Case{{1, 0, 0}, "Tradewick v1.0.0"}, Case{{2, 10, 3}, "Tradewick v2.10.3"},
-                          Case{{0, 0, 12}, "Tradewick v0.0.12"}}) {
+    for (const Case& c :
+         {Case{{1, 0, 0}, "Tradewick v1.0.0"}, Case{{2, 10, 3}, "Tradewick v2.10.3"},
+          Case{{0, 0, 12}, "Tradewick v0.0.12"}}) {
         EXPECT_EQ(about_title_text(c.version), c.expected);
     }
 }

@@ -31,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
         CategoryCase{"plain", "Toys", "/adv/advtoys.htm"},
         CategoryCase{"capitals_and_spaces", " Garden TOOLS ", "/adv/adv garden tools .htm"},
         CategoryCase{"empty_entry", "", "/adv/adv.htm"},
-        CategoryCase{"non_ascii_letters", "\xC3\x84PFEL \xC3\x89T\xC3\x89", "/adv/adv\xC3\xA4pfel \xC3\xA9t\xC3\xA9.htm"},
+        CategoryCase{"non_ascii_letters", "\xC3\x84PFEL \xC3\x89T\xC3\x89",
+                     "/adv/adv\xC3\xA4pfel \xC3\xA9t\xC3\xA9.htm"},
         CategoryCase{"greek", "\xCE\xA3\xCE\x9F\xCE\xA6", "/adv/adv\xCF\x83\xCE\xBF\xCF\x86.htm"},
         CategoryCase{"slash", "a/../b", "/adv/adva%2F..%2Fb.htm"},
         CategoryCase{"backslash", "a\\b", "/adv/adva%5Cb.htm"},
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         CategoryCase{"hash", "Toys#top", "/adv/advtoys%23top.htm"},
         CategoryCase{"percent", "50%OFF", "/adv/adv50%25off.htm"},
         CategoryCase{"already_encoded_stays_literal", "a%2Fb", "/adv/adva%252fb.htm"},
-        CategoryCase{"nul_kept_encoded", std::string("Toys\0MORE\0", 10), "/adv/advtoys%00more%00.htm"},
+        CategoryCase{"nul_kept_encoded", std::string("Toys\0MORE\0", 10),
+                     "/adv/advtoys%00more%00.htm"},
         CategoryCase{"other_punctuation_kept", "Kids & Baby+", "/adv/advkids & baby+.htm"}),
     [](const auto& info) { return std::string(info.param.name); });
 

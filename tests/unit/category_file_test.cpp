@@ -27,22 +27,22 @@ TEST_P(SplitLines, GivesOneEntryPerLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     CategoryFile, SplitLines,
-    testing::Values(
-        LineCase{"empty_file", "", {}},
-        LineCase{"only_crlf", "\r\n", {""}},
-        LineCase{"only_cr", "\r", {""}},
-        LineCase{"three_lines_crlf_at_end", "Books\r\nMusic\r\nToys\r\n", {"Books", "Music", "Toys"}},
-        LineCase{"last_line_without_end", "Books\r\nToys", {"Books", "Toys"}},
-        LineCase{"lone_cr_ends_a_line", "Books\rMusic", {"Books", "Music"}},
-        LineCase{"lone_lf_stays_in_entry", "Books\nMusic\r\n", {"Books\nMusic"}},
-        LineCase{"lf_cr_is_lf_then_line_end", "a\n\r\nb", {"a\n", "b"}},
-        LineCase{"cr_cr_gives_empty_entry", "a\r\rb", {"a", "", "b"}},
-        LineCase{"empty_line_between", "Books\r\n\r\nToys\r\n", {"Books", "", "Toys"}},
-        LineCase{"spaces_and_case_kept", "  Garden Tools \r\n", {"  Garden Tools "}},
-        LineCase{"duplicates_kept", "Toys\r\nToys\r\n", {"Toys", "Toys"}},
-        LineCase{"file_order_kept", "b\r\na\r\nc", {"b", "a", "c"}},
-        LineCase{"nul_byte_kept", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
-        LineCase{"only_line_ends", "\r\n\r\n\r", {"", "", ""}}),
+    testing::Values(LineCase{"empty_file", "", {}}, LineCase{"only_crlf", "\r\n", {""}},
+                    LineCase{"only_cr", "\r", {""}},
+                    LineCase{"three_lines_crlf_at_end",
+                             "Books\r\nMusic\r\nToys\r\n",
+                             {"Books", "Music", "Toys"}},
+                    LineCase{"last_line_without_end", "Books\r\nToys", {"Books", "Toys"}},
+                    LineCase{"lone_cr_ends_a_line", "Books\rMusic", {"Books", "Music"}},
+                    LineCase{"lone_lf_stays_in_entry", "Books\nMusic\r\n", {"Books\nMusic"}},
+                    LineCase{"lf_cr_is_lf_then_line_end", "a\n\r\nb", {"a\n", "b"}},
+                    LineCase{"cr_cr_gives_empty_entry", "a\r\rb", {"a", "", "b"}},
+                    LineCase{"empty_line_between", "Books\r\n\r\nToys\r\n", {"Books", "", "Toys"}},
+                    LineCase{"spaces_and_case_kept", "  Garden Tools \r\n", {"  Garden Tools "}},
+                    LineCase{"duplicates_kept", "Toys\r\nToys\r\n", {"Toys", "Toys"}},
+                    LineCase{"file_order_kept", "b\r\na\r\nc", {"b", "a", "c"}},
+                    LineCase{"nul_byte_kept", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+                    LineCase{"only_line_ends", "\r\n\r\n\r", {"", "", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DecodeCase {
@@ -59,22 +59,23 @@ TEST_P(DecodeText, ReadsUtf8OrWindows1252) {
 
 INSTANTIATE_TEST_SUITE_P(
     CategoryFile, DecodeText,
-    testing::Values(
-        DecodeCase{"ascii", "Toys", "Toys"},
-        DecodeCase{"utf8_kept", "Sp\xC3\xA4lle", "Sp\xC3\xA4lle"},
-        DecodeCase{"utf8_bom_dropped", "\xEF\xBB\xBFToys", "Toys"},
-        DecodeCase{"cp1252_latin1_range", "Sp\xE4lle", "Sp\xC3\xA4lle"},
-        DecodeCase{"cp1252_euro_and_quotes", "\x80 \x93x\x94", "\xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D"},
-        DecodeCase{"cp1252_unassigned_to_c1", "\x81", "\xC2\x81"},
-        // One bad byte makes the whole file Windows-1252, valid-looking UTF-8 included.
-        DecodeCase{"mixed_is_cp1252", "\xC3\xA4\xFF", "\xC3\x83\xC2\xA4\xC3\xBF"},
-        DecodeCase{"overlong_is_not_utf8", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
-        DecodeCase{"surrogate_is_not_utf8", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
-        DecodeCase{"truncated_sequence", "ab\xE2\x82", "ab\xC3\xA2\xE2\x80\x9A"}),
+    testing::Values(DecodeCase{"ascii", "Toys", "Toys"},
+                    DecodeCase{"utf8_kept", "Sp\xC3\xA4lle", "Sp\xC3\xA4lle"},
+                    DecodeCase{"utf8_bom_dropped", "\xEF\xBB\xBFToys", "Toys"},
+                    DecodeCase{"cp1252_latin1_range", "Sp\xE4lle", "Sp\xC3\xA4lle"},
+                    DecodeCase{"cp1252_euro_and_quotes", "\x80 \x93x\x94",
+                               "\xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D"},
+                    DecodeCase{"cp1252_unassigned_to_c1", "\x81", "\xC2\x81"},
+                    // One bad byte makes the whole file Windows-1252, valid-looking UTF-8 included.
+                    DecodeCase{"mixed_is_cp1252", "\xC3\xA4\xFF", "\xC3\x83\xC2\xA4\xC3\xBF"},
+                    DecodeCase{"overlong_is_not_utf8", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
+                    DecodeCase{"surrogate_is_not_utf8", "\xED\xA0\x80",
+                               "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+                    DecodeCase{"truncated_sequence", "ab\xE2\x82", "ab\xC3\xA2\xE2\x80\x9A"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class LoadCategoryFile : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_dir = std::filesystem::temp_directory_path() /
                 ("twk-unit-" + std::to_string(::getpid()) + "-" +

@@ -29,10 +29,10 @@ struct TickCase {
 
 TEST(LoadingIndicator, RollFromTheRestPositions) {
     const auto seen = roll(rest_logo_tops, 70 + 66 * 2);
-    for (const TickCase& c : {TickCase{1, 790, 130}, TickCase{2, 780, 120}, TickCase{35, 450, -210},
-                              TickCase{69, 110, -550}, TickCase{70, 100, -560},
-                              TickCase{71, 750, 90}, TickCase{72, 740, 80},
-                              TickCase{136, 100, -560}, TickCase{137, 750, 90}}) {
+    for (const TickCase& c :
+         {TickCase{1, 790, 130}, TickCase{2, 780, 120}, TickCase{35, 450, -210},
+          TickCase{69, 110, -550}, TickCase{70, 100, -560}, TickCase{71, 750, 90},
+          TickCase{72, 740, 80}, TickCase{136, 100, -560}, TickCase{137, 750, 90}}) {
         SCOPED_TRACE("tick " + std::to_string(c.tick));
         EXPECT_EQ(seen.at(c.tick), (LogoTops{c.logo1, c.logo2}));
     }
@@ -40,9 +40,9 @@ TEST(LoadingIndicator, RollFromTheRestPositions) {
 
 TEST(LoadingIndicator, RollFromTheDesignPositions) {
     const auto seen = roll(design_logo_tops, 75 + 66);
-    for (const TickCase& c : {TickCase{1, 840, 180}, TickCase{74, 110, -550},
-                              TickCase{75, 100, -560}, TickCase{76, 750, 90},
-                              TickCase{141, 100, -560}}) {
+    for (const TickCase& c :
+         {TickCase{1, 840, 180}, TickCase{74, 110, -550}, TickCase{75, 100, -560},
+          TickCase{76, 750, 90}, TickCase{141, 100, -560}}) {
         SCOPED_TRACE("tick " + std::to_string(c.tick));
         EXPECT_EQ(seen.at(c.tick), (LogoTops{c.logo1, c.logo2}));
     }
