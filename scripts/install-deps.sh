@@ -8,7 +8,7 @@ packages=(
     libgtkmm-4.0-dev libwebkitgtk-6.0-dev libsoup-3.0-dev libglib2.0-dev-bin libx11-dev
     libgtest-dev openssl glib-networking
     xvfb xauth openbox x11-utils xdotool fonts-dejavu-core
-    clang-14 libclang-rt-14-dev valgrind
+    clang-14 libclang-rt-14-dev clang-format-14 valgrind
     dpkg-dev desktop-file-utils appstream
 )
 
