@@ -308,14 +308,16 @@ std::vector<std::string> with_prefix(std::vector<std::string> prefix,
     return prefix;
 }
 
-// The page engine runs in bubblewrap's sandbox for anyone but root, whom the tests run as in
-// a container (where with_display.sh turns the sandbox off). Root makes a user for it, with an
-// X server of its own.
+// The page engine runs in bubblewrap's sandbox for anyone but root. The tests are root only
+// where with_display.sh could not switch to its user (and turned the sandbox off); root then
+// makes a user for this test, with an X server of its own. Anyone else needs the sandbox to
+// show a page at all, so for them a missing one is a failure, not a skip.
 TEST(Sandbox, PageEngineRunsUnderBubblewrapForANormalUser) {
+    const bool root = ::geteuid() == 0;
     if (!fs::exists("/usr/bin/bwrap")) {
+        ASSERT_TRUE(root) << "bubblewrap (/usr/bin/bwrap) is not installed";
         GTEST_SKIP() << "bubblewrap (/usr/bin/bwrap) is not installed";
     }
-    const bool root = ::geteuid() == 0;
     std::optional<TestUser> user;
     std::vector<std::string> prefix;
     if (root) {
@@ -337,6 +339,7 @@ TEST(Sandbox, PageEngineRunsUnderBubblewrapForANormalUser) {
         return command;
     }() + "bwrap --ro-bind / / --unshare-all --die-with-parent true 2>&1 && echo ok");
     if (probe.empty() || probe.substr(probe.size() - 2) != "ok") {
+        ASSERT_TRUE(root) << "bubblewrap cannot start for this user: " << probe;
         GTEST_SKIP() << "bubblewrap cannot start on this machine: " << probe;
     }
 
