@@ -2,7 +2,7 @@
 # Installs what is needed, builds and runs every test: once in the normal build, once more
 # built with clang's AddressSanitizer and UndefinedBehaviorSanitizer, which also runs the fuzz
 # target for a minute. Tests with windows run on private X servers of their own, so no
-# display is needed.
+# display is needed; started by root, they run as an unprivileged user.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TRADEWICK_BUILD_DIR:-$root/build}
@@ -13,6 +13,20 @@ jobs=$(nproc)
 
 echo "== Normal build"
 "$root/scripts/build.sh"
+
+# Root runs the windowed tests as an unprivileged user, with the page engine's sandbox on as
+# users have it (tests/e2e/test_user.sh); where that cannot be, as root with the sandbox off.
+if [ "$(id -u)" = 0 ]; then
+    test_user="$root/tests/e2e/test_user.sh"
+    mkdir -p "$sanitized"
+    if why=$("$test_user" make) && why=$("$test_user" check "$root/tests/e2e/with_display.sh" \
+        "$build/tests/e2e/e2e_tests" "$sanitized"); then
+        echo "Windowed tests: as the user $("$test_user" name), with the page engine's sandbox on"
+    else
+        echo "Windowed tests: as root with the page engine's sandbox off, because $why"
+        export TRADEWICK_TEST_USER=
+    fi
+fi
 (cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 300)
 
 echo "== Sanitizer build"

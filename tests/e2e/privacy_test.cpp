@@ -43,18 +43,25 @@ std::map<std::string, std::string> user_dirs_under(const fs::path& root) {
     return env;
 }
 
-// Everything below `root` but the directories user_dirs_under made, and dconf's marker in the
-// runtime directory: the settings system makes it for every program that reads settings (the
-// page engine reads the proxy settings) and, like all of that directory, it lasts only as long
-// as the login session.
+// Everything below `root` but the directories user_dirs_under made and two records in the
+// runtime directory, which like all of that directory last only as long as the login session:
+// dconf's marker, made for every program that reads settings (the page engine reads the proxy
+// settings), and, with the page engine's sandbox on, one instance record for each sandboxed
+// process (.flatpak/webkit-*/bwrapinfo.json), by which desktop portals know it.
 std::vector<std::string> left_under(const fs::path& root) {
-    std::set<fs::path> expected{root / "runtime/dconf", root / "runtime/dconf/user"};
+    std::set<fs::path> expected{root / "runtime/dconf", root / "runtime/dconf/user",
+                                root / "runtime/.flatpak"};
     for (const auto& [variable, name] : user_dirs) {
         expected.insert(root / name);
     }
+    const auto sandbox_record = [&](const fs::path& path) {
+        const fs::path instance = path.filename() == "bwrapinfo.json" ? path.parent_path() : path;
+        return instance.parent_path() == root / "runtime/.flatpak" &&
+               instance.filename().string().starts_with("webkit-");
+    };
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!expected.count(entry.path())) {
+        if (!expected.count(entry.path()) && !sandbox_record(entry.path())) {
             found.push_back(entry.path().string().substr(root.string().size()));
         }
     }
@@ -301,14 +308,16 @@ std::vector<std::string> with_prefix(std::vector<std::string> prefix,
     return prefix;
 }
 
-// The page engine runs in bubblewrap's sandbox for anyone but root, whom the tests run as in
-// a container (where with_display.sh turns the sandbox off). Root makes a user for it, with an
-// X server of its own.
+// The page engine runs in bubblewrap's sandbox for anyone but root. The tests are root only
+// where with_display.sh could not switch to its user (and turned the sandbox off); root then
+// makes a user for this test, with an X server of its own. Anyone else needs the sandbox to
+// show a page at all, so for them a missing one is a failure, not a skip.
 TEST(Sandbox, PageEngineRunsUnderBubblewrapForANormalUser) {
+    const bool root = ::geteuid() == 0;
     if (!fs::exists("/usr/bin/bwrap")) {
+        ASSERT_TRUE(root) << "bubblewrap (/usr/bin/bwrap) is not installed";
         GTEST_SKIP() << "bubblewrap (/usr/bin/bwrap) is not installed";
     }
-    const bool root = ::geteuid() == 0;
     std::optional<TestUser> user;
     std::vector<std::string> prefix;
     if (root) {
@@ -330,6 +339,7 @@ TEST(Sandbox, PageEngineRunsUnderBubblewrapForANormalUser) {
         return command;
     }() + "bwrap --ro-bind / / --unshare-all --die-with-parent true 2>&1 && echo ok");
     if (probe.empty() || probe.substr(probe.size() - 2) != "ok") {
+        ASSERT_TRUE(root) << "bubblewrap cannot start for this user: " << probe;
         GTEST_SKIP() << "bubblewrap cannot start on this machine: " << probe;
     }
 

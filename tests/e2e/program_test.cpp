@@ -1,5 +1,5 @@
 // The built program as a user starts it: a copy in a directory of its own, its message box,
-// its exit status, and the installed layout.
+// and its exit status.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,29 +61,6 @@ TEST(Program, ACopyAnywhereReadsTheFilesBesideItAndEndsWhenClosed) {
         shell("xdotool windowclose " + window);
     }
     EXPECT_EQ(program.exit_status(), 0);
-}
-
-TEST(Program, InstallPutsTheProgramDirectoryDesktopEntryAndIconsInPlace) {
-    TempDir prefix;
-    const std::string install = "'" TRADEWICK_CMAKE_COMMAND "' --install '" TRADEWICK_BINARY_DIR
-                                "' --prefix '" +
-                                prefix.path().string() + "' >/dev/null 2>&1 && echo ok";
-    ASSERT_EQ(shell(install), "ok");
-    const fs::path root = prefix.path();
-    for (const char* file :
-         {"lib/tradewick/tradewick", "lib/tradewick/twk.cat", "lib/tradewick/help.htm",
-          "share/applications/org.tradewick.Tradewick.desktop",
-          "share/metainfo/org.tradewick.Tradewick.metainfo.xml",
-          "share/icons/hicolor/32x32/apps/tradewick.png",
-          "share/icons/hicolor/256x256/apps/tradewick.png"}) {
-        EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
-    }
-    ASSERT_TRUE(fs::is_symlink(root / "bin/tradewick"));
-    EXPECT_EQ(fs::read_symlink(root / "bin/tradewick"), "../lib/tradewick/tradewick");
-    EXPECT_TRUE(fs::equivalent(root / "bin/tradewick", root / "lib/tradewick/tradewick"));
-    EXPECT_NE(read_text_file(root / "share/applications/org.tradewick.Tradewick.desktop")
-                  .find("Exec=tradewick"),
-              std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,20 @@
 # Runs one test program on a private X server with a window manager, in a throwaway home,
 # so tests neither touch the user's files and display nor depend on them.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+# Root runs the tests as an unprivileged user (see test_user.sh): the X server, the window
+# manager, the home and the program are then that user's, and the page engine keeps its
+# sandbox as users have it. Whatever else the environment holds goes along.
+if [ "$(id -u)" = 0 ] && [ -n "$("$here/test_user.sh" name)" ]; then
+    program=$(command -v "${1:-}" || echo "${1:-}")
+    if why=$("$here/test_user.sh" check "$program" "$here" "$PWD"); then
+        user=$("$here/test_user.sh" name)
+        exec "$here/test_user.sh" run env -u WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS \
+            USER="$user" LOGNAME="$user" "$here/with_display.sh" "$@"
+    fi
+    echo "with_display.sh: running as root with the page engine's sandbox off: $why" >&2
+fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/twk-e2e.XXXXXX")
 xvfb_pid=""
