@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "components/fatal_error.h"
 #include "faulty_server.h"
 #include "harness.h"
 #include "window_access.h"
@@ -89,14 +88,10 @@ class FailingPortalTest : public testing::Test {
     void SetUp() override {
         m_portal.answer(start_path, Fault::none, start_page);
         m_dir.write("help.htm", "<title>Tradewick Help</title><p>Help");
-        m_previous_reporter = components::set_failure_reporter(
-            [this](const std::string& message) { m_failures.push_back(message); });
     }
 
     void TearDown() override {
         m_window.reset();
-        components::set_failure_reporter(m_previous_reporter);
-        EXPECT_TRUE(m_failures.empty()) << m_failures.front();
         EXPECT_TRUE(m_log.problems().empty()) << m_log.problems().front();
     }
 
@@ -149,8 +144,6 @@ class FailingPortalTest : public testing::Test {
     FaultyServer m_portal;
     TempDir m_dir;
     std::unique_ptr<MainWindow> m_window;
-    std::vector<std::string> m_failures;
-    components::FailureReporter m_previous_reporter;
 };
 
 TEST_F(FailingPortalTest, FailedLoadShowsOurPageAndItsRetryLoadsThePageOnceItIsBack) {

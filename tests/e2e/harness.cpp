@@ -1,11 +1,13 @@
 #include "harness.h"
 
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace tradewick::e2e {
 
@@ -29,6 +31,24 @@ bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds tim
 
 void spin_for(std::chrono::milliseconds duration) {
     spin_until([] { return false; }, duration);
+}
+
+bool spin_until_idle(std::chrono::milliseconds timeout) {
+    // At the lowest priority it runs only once nothing else is ready.
+    auto idle = std::make_shared<bool>(false);
+    const guint source = g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer data) {
+            **static_cast<std::shared_ptr<bool>*>(data) = true;
+            return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<bool>(idle),
+        [](gpointer data) { delete static_cast<std::shared_ptr<bool>*>(data); });
+    if (spin_until([&] { return *idle; }, timeout)) {
+        return true;
+    }
+    g_source_remove(source);
+    return false;
 }
 
 TempDir::TempDir() {
@@ -117,6 +137,66 @@ std::vector<std::string> LogWatch::problems() const {
     std::lock_guard lock(g_log_mutex);
     return g_problems ? *g_problems : std::vector<std::string>{};
 }
+
+namespace {
+
+FailureWatch* g_failure_watch = nullptr;  // the innermost one open
+
+}  // namespace
+
+FailureWatch::FailureWatch()
+    : m_previous(components::set_failure_reporter(
+          [this](const std::string& message) { m_failures.push_back(message); })),
+      m_outer(g_failure_watch) {
+    g_failure_watch = this;
+}
+
+FailureWatch::~FailureWatch() {
+    g_failure_watch = m_outer;
+    components::set_failure_reporter(std::move(m_previous));
+}
+
+std::vector<std::string> FailureWatch::take() {
+    return std::exchange(m_failures, {});
+}
+
+std::vector<std::string> reported_failures() {
+    return g_failure_watch ? g_failure_watch->failures() : std::vector<std::string>{};
+}
+
+std::vector<std::string> take_reported_failures() {
+    return g_failure_watch ? g_failure_watch->take() : std::vector<std::string>{};
+}
+
+void expect_no_reported_failures() {
+    for (const auto& message : take_reported_failures()) {
+        ADD_FAILURE() << "the program reported a failure: " << message;
+    }
+}
+
+namespace {
+
+// Opens a FailureWatch as each test starts; as it ends, once what the test left to the main
+// loop has run, fails it with every failure reported that it did not take.
+class FailureCheck : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { m_watch.emplace(); }
+
+    void OnTestEnd(const testing::TestInfo&) override {
+        spin_until_idle();
+        expect_no_reported_failures();
+        m_watch.reset();
+    }
+
+    std::optional<FailureWatch> m_watch;
+};
+
+// Before main() runs: no test can start without it.
+const bool g_failure_check_installed = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new FailureCheck);
+    return true;
+}();
+
+}  // namespace
 
 }  // namespace tradewick::e2e
 

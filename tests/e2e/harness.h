@@ -1,13 +1,20 @@
 // What the end-to-end tests share: spinning the main loop, a program directory of their own,
-// the real portal server, and a watch on GLib's warnings.
+// the real portal server, a watch on GLib's warnings and one on the failures the program
+// reports.
+//
+// Every test in a program linking this file runs inside a FailureWatch: a failure the program
+// reports (components::report_failure) fails the test unless the test takes it.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "components/fatal_error.h"
 
 #include "portal_server.h"
 
@@ -18,8 +25,13 @@ using namespace std::chrono_literals;
 /// Runs the default main context until `done` holds or `timeout` passes; returns `done()`.
 bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s);
 
-/// Runs the default main context for `duration`.
+/// Runs the default main context for `duration`. Only for pacing: a wait for an outcome
+/// waits for its sign with spin_until.
 void spin_for(std::chrono::milliseconds duration);
+
+/// Runs the default main context until nothing is left ready to run: what was queued has been
+/// handled (timers not yet due stay). False when it did not come to that within `timeout`.
+bool spin_until_idle(std::chrono::milliseconds timeout = 15s);
 
 /// A temporary directory that is removed with everything in it.
 class TempDir {
@@ -55,6 +67,38 @@ class LogWatch {
     /// Every warning or critical seen, as "domain: message".
     std::vector<std::string> problems() const;
 };
+
+/// Keeps the failures the program reports while it lives, in place of the default reporting
+/// (a message box, then the end of the program), and puts the previous reporter back when it
+/// goes. The harness opens one around every test and fails the test with what is left in it.
+class FailureWatch {
+  public:
+    FailureWatch();
+    ~FailureWatch();
+    FailureWatch(const FailureWatch&) = delete;
+    FailureWatch& operator=(const FailureWatch&) = delete;
+
+    /// The messages reported so far and not taken, in order.
+    const std::vector<std::string>& failures() const { return m_failures; }
+    /// Gives the messages reported so far and forgets them.
+    std::vector<std::string> take();
+
+  private:
+    components::FailureReporter m_previous;
+    FailureWatch* m_outer = nullptr;
+    std::vector<std::string> m_failures;
+};
+
+/// The failures reported in the running test so far that it has not taken.
+std::vector<std::string> reported_failures();
+
+/// Takes the failures reported in the running test so far, for a test that expects them (and
+/// checks their text): taken, they no longer fail it.
+std::vector<std::string> take_reported_failures();
+
+/// Fails the test with each failure reported so far and takes it, for a check in the middle of
+/// a test, where the trace names the case.
+void expect_no_reported_failures();
 
 }  // namespace tradewick::e2e
 

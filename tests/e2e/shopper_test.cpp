@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "components/fatal_error.h"
 #include "components/web_rules.h"
 #include "harness.h"
 #include "main_window/page_tools.h"
@@ -246,15 +245,11 @@ class ShopperTest : public testing::Test {
     void SetUp() override {
         m_portal = std::make_unique<portal::PortalServer>(pages_dir());
         m_portal->start(0);
-        m_previous_reporter = components::set_failure_reporter(
-            [this](const std::string& message) { m_failures.push_back(message); });
     }
 
     void TearDown() override {
         m_window.reset();
-        spin_for(100ms);  // what the window left to the main loop runs now, watched
-        components::set_failure_reporter(m_previous_reporter);
-        EXPECT_TRUE(m_failures.empty()) << m_failures.front();
+        spin_until_idle();  // what the window left to the main loop runs now, watched
         EXPECT_TRUE(m_log.problems().empty()) << m_log.problems().front();
     }
 
@@ -290,8 +285,6 @@ class ShopperTest : public testing::Test {
     std::unique_ptr<portal::PortalServer> m_portal;
     TempDir m_dir;
     std::unique_ptr<MainWindow> m_window;
-    std::vector<std::string> m_failures;
-    components::FailureReporter m_previous_reporter;
 };
 
 // 1. Windows the page opens -------------------------------------------------------------------

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "about_access.h"
-#include "components/fatal_error.h"
 #include "harness.h"
 #include "window_access.h"
 
@@ -287,12 +286,6 @@ TEST(Soak, ThousandsOfRandomCommandsKeepTheWindowsWorkingAndMemoryLevel) {
     std::fflush(stdout);
 
     LogWatch log;
-    std::vector<std::string> failures;
-    struct Reporter {
-        components::FailureReporter previous;
-        ~Reporter() { components::set_failure_reporter(previous); }
-    } reporter{components::set_failure_reporter(
-        [&](const std::string& message) { failures.push_back(message); })};
 
     auto server = start_portal();
     TempDir dir;
@@ -341,6 +334,8 @@ TEST(Soak, ThousandsOfRandomCommandsKeepTheWindowsWorkingAndMemoryLevel) {
         spent[name_of(command)] += std::chrono::steady_clock::now() - command_started;
         ASSERT_TRUE(problem.empty()) << "command " << done + 1 << " (" << name_of(command)
                                      << "), seed " << seed << ": " << problem;
+        // Taken here, so the first one stops the run and names its command.
+        const auto failures = take_reported_failures();
         ASSERT_TRUE(failures.empty()) << "command " << done + 1 << " (" << name_of(command)
                                       << "), seed " << seed << ": " << failures.front();
         ASSERT_TRUE(log.problems().empty()) << "command " << done + 1 << " (" << name_of(command)
