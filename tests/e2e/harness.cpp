@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -202,6 +203,7 @@ const bool g_failure_check_installed = [] {
 
 #include <gtk/gtk.h>
 #include <gtkmm/widget.h>
+#include <webkit/webkit.h>
 
 namespace tradewick::e2e {
 
@@ -265,6 +267,43 @@ bool near_colour(unsigned a, unsigned b, int tolerance) {
         }
     }
     return true;
+}
+
+bool wait_for_frames(GtkWidget* widget, int frames, std::chrono::milliseconds timeout) {
+    int ticks = 0;
+    const guint tick = gtk_widget_add_tick_callback(
+        widget,
+        [](GtkWidget*, GdkFrameClock*, gpointer count) -> gboolean {
+            ++*static_cast<int*>(count);
+            return G_SOURCE_CONTINUE;
+        },
+        &ticks, nullptr);
+    gtk_widget_queue_draw(widget);
+    const bool ticked = spin_until([&] { return ticks >= frames; }, timeout);
+    gtk_widget_remove_tick_callback(widget, tick);
+    return ticked;
+}
+
+bool wait_for_frames(Gtk::Widget& widget, int frames, std::chrono::milliseconds timeout) {
+    return wait_for_frames(widget.gobj(), frames, timeout);
+}
+
+bool page_round_trip(Gtk::Widget& view, std::chrono::milliseconds timeout) {
+    // Asking whether a command can run goes to the engine and back, and changes nothing.
+    // (A script would do as well, but its answer brings a JavaScript engine into this
+    // process.) Shared with the callback, which may come after a wait that gave up.
+    auto answered = std::make_shared<bool>(false);
+    webkit_web_view_can_execute_editing_command(
+        WEBKIT_WEB_VIEW(view.gobj()), WEBKIT_EDITING_COMMAND_COPY, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<bool>> out(static_cast<std::shared_ptr<bool>*>(data));
+            // An engine that has ended answers with an error, which is an answer too.
+            webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(source), result,
+                                                               nullptr);
+            **out = true;
+        },
+        new std::shared_ptr<bool>(answered));
+    return spin_until([&] { return *answered; }, timeout) && spin_until_idle();
 }
 
 }  // namespace tradewick::e2e

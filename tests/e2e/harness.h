@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +104,7 @@ void expect_no_reported_failures();
 namespace Gtk {
 class Widget;
 }
+typedef struct _GtkWidget GtkWidget;
 
 namespace tradewick::e2e {
 
@@ -122,5 +122,16 @@ Rendering render(Gtk::Widget& widget);
 
 /// True when two 0xRRGGBB colours differ by at most `tolerance` in every channel.
 bool near_colour(unsigned a, unsigned b, int tolerance = 12);
+
+/// Waits until the frame clock of `widget` (which must be mapped) has ticked `frames` times
+/// from now: what was changed before has been laid out and drawn. False when it did not.
+bool wait_for_frames(GtkWidget* widget, int frames = 2, std::chrono::milliseconds timeout = 15s);
+bool wait_for_frames(Gtk::Widget& widget, int frames = 2, std::chrono::milliseconds timeout = 15s);
+
+/// A round trip to the page engine of `view` (the web view's widget), then the main loop run
+/// until idle. The engine takes what the view sends it in order, so by then it has handled
+/// all the view had sent it, and what it sent back before its answer has been handled here.
+/// False when the engine did not answer within `timeout`.
+bool page_round_trip(Gtk::Widget& view, std::chrono::milliseconds timeout = 15s);
 
 }  // namespace tradewick::e2e

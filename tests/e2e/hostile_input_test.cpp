@@ -172,7 +172,8 @@ TEST_F(HostileCategoryFileTest, FileWithoutReadPermissionFailsWithItsNameAndReas
         EXPECT_EQ(e.reason(), "Permission denied");
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
     }
-    spin_for(200ms);
+    // What the half-made window left to the main loop has run.
+    ASSERT_TRUE(spin_until_idle());
     EXPECT_TRUE(m_server->requested_paths().empty());
 }
 

@@ -234,10 +234,11 @@ TEST_F(NavigationTest, StopDuringALoadComesToRestOnTheCurrentPage) {
         EXPECT_EQ(access.view().address(), shown);
         EXPECT_EQ(access.logo_tops(), rest_logo_tops);
     }
-    // What the view gave up on arrives at a closed connection, and changes nothing.
+    // What the view gave up on arrives at a closed connection, and changes nothing: not by the
+    // time the engine has answered a question sent after it.
     m_server->release_all();
     ASSERT_TRUE(spin_until([&] { return m_server->pending_count() == 0; }));
-    spin_for(200ms);
+    ASSERT_TRUE(page_round_trip(access.view_widget()));
     EXPECT_TRUE(at_rest(access));
     EXPECT_EQ(access.title(), help_page_title);
 }
@@ -359,9 +360,12 @@ TEST_F(NavigationTest, EveryChangeOfThePickedEntryRunsTheCommandOnce) {
         })) << count("/adv/advbooks.htm")
             << " " << count("/adv/advtoys.htm");
     }
-    // Picking the entry that is picked already changes nothing and asks for nothing.
+    // Picking the entry that is picked already changes nothing and asks for nothing. A load
+    // asked for would have been put to the view (which switches the timer on) by the time the
+    // engine answers a question sent after the pick.
     access.cboCat().set_selected(0);
-    spin_for(300ms);
+    ASSERT_TRUE(spin_until_idle());
+    ASSERT_TRUE(page_round_trip(access.view_widget()));
     EXPECT_EQ(pages_requested().size(), 4u);
     EXPECT_FALSE(access.timer_enabled());
 }
@@ -402,7 +406,10 @@ TEST_F(NavigationTest, PickingByKeyboardRunsTheCommandOnlyForAChange) {
         })) << access.cboCat().get_selected()
             << ": " << count("/adv/advbooks.htm") << " " << count("/adv/advtoys.htm");
     }
-    spin_for(300ms);
+    // Every key handled, and a load any of them set off begun and ended.
+    x_round_trip();
+    ASSERT_TRUE(page_round_trip(access.view_widget()));
+    ASSERT_TRUE(spin_until([&] { return at_rest(access); }));
     EXPECT_EQ(pages_requested().size(), 3u);
 }
 

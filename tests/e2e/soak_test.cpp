@@ -136,7 +136,7 @@ class Soak {
                 // Stop lands at any moment of a navigation, or with nothing loading.
                 if (chance(80)) {
                     navigate_somewhere();
-                    spin_for(std::chrono::milliseconds(uniform(0, 25)));
+                    spin_for(std::chrono::milliseconds(uniform(0, 25)));  // pacing, at random
                 }
                 click(m_access.cmdStop());
                 break;
@@ -155,7 +155,7 @@ class Soak {
                 }
                 break;
         }
-        // A user may act again before anything has started.
+        // A user may act again before anything has started: pacing, at random.
         spin_for(std::chrono::milliseconds(uniform(0, 5)));
         return check_at_rest_once_idle();
     }
@@ -217,7 +217,8 @@ class Soak {
         const int width = uniform(40, 1000);
         const int height = uniform(40, 800);
         m_window.set_default_size(width, height);
-        // The window manager has the last word on the size; only wait a moment for it.
+        // The window manager has the last word on the size; only wait a moment for it. The
+        // next command comes at a random moment after.
         spin_until([&] { return !m_access.maximized(); }, 2s);
         spin_for(std::chrono::milliseconds(uniform(0, 30)));
     }
@@ -227,7 +228,7 @@ class Soak {
         if (!spin_until([&] { return m_access.minimized(); }, 5s)) {
             return "the window did not minimize";
         }
-        spin_for(std::chrono::milliseconds(uniform(0, 30)));
+        spin_for(std::chrono::milliseconds(uniform(0, 30)));  // minimized a while, at random
         m_window.present();
         if (!spin_until([&] { return !m_access.minimized(); }, 5s)) {
             return "the window was not restored";
@@ -377,7 +378,7 @@ TEST(Soak, ThousandsOfRandomCommandsKeepTheWindowsWorkingAndMemoryLevel) {
 #endif
     }
     window.reset();
-    spin_for(100ms);
+    spin_until_idle();
     EXPECT_TRUE(log.problems().empty()) << log.problems().front();
 }
 
