@@ -13,7 +13,6 @@
 
 #include "about_access.h"
 #include "build_config.h"
-#include "components/fatal_error.h"
 #include "components/skin.h"
 #include "harness.h"
 #include "main_window/loading_indicator.h"
@@ -528,13 +527,10 @@ TEST_F(AboutWindowTest, LooksFinishedWithTheSkin) {
 }
 
 TEST_F(AboutWindowTest, FailingLoadGoesToTheDefaultErrorReporting) {
-    std::vector<std::string> failures;
-    auto previous = components::set_failure_reporter(
-        [&](const std::string& message) { failures.push_back(message); });
     main().logo1().set_paintable({});  // the logo picture cannot be read
     click(*m_main, main().mnuAbout());
-    EXPECT_TRUE(spin_until([&] { return !failures.empty(); }));
-    components::set_failure_reporter(previous);
+    EXPECT_TRUE(spin_until([&] { return !reported_failures().empty(); }));
+    const auto failures = take_reported_failures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures.front().find("logo"), std::string::npos) << failures.front();
     EXPECT_EQ(main().about(), nullptr);

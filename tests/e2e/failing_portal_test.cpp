@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "components/fatal_error.h"
 #include "faulty_server.h"
 #include "harness.h"
 #include "window_access.h"
@@ -41,7 +40,9 @@ const std::string books_page = html("<title>Books - Tradewick Market</title><p>B
 void press_keys_in_page(Gtk::Window& window, Gtk::Widget& view, const std::string& keys) {
     ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", x_window_of(window)}), 0);
     view.grab_focus();
-    spin_for(100ms);
+    // The engine hears of the focus after the view has it; keys before that go nowhere.
+    ASSERT_TRUE(spin_until_idle());
+    ASSERT_TRUE(page_round_trip(view));
     std::vector<std::string> args{"xdotool", "key", "--clearmodifiers", "--delay", "100"};
     gchar** each = g_strsplit(keys.c_str(), " ", -1);
     for (gchar** key = each; *key; ++key) {
@@ -77,7 +78,8 @@ class Heartbeat {
 };
 
 // Spins for two seconds: a free main loop runs a 20 ms timeout about 100 times meanwhile, a
-// blocked one once or twice. The bound leaves room for a busy machine.
+// blocked one once or twice. The bound leaves room for a busy machine. The two seconds are
+// what is measured, and the time in which nothing may move by itself.
 void expect_responsive() {
     Heartbeat heart;
     spin_for(2s);
@@ -89,14 +91,10 @@ class FailingPortalTest : public testing::Test {
     void SetUp() override {
         m_portal.answer(start_path, Fault::none, start_page);
         m_dir.write("help.htm", "<title>Tradewick Help</title><p>Help");
-        m_previous_reporter = components::set_failure_reporter(
-            [this](const std::string& message) { m_failures.push_back(message); });
     }
 
     void TearDown() override {
         m_window.reset();
-        components::set_failure_reporter(m_previous_reporter);
-        EXPECT_TRUE(m_failures.empty()) << m_failures.front();
         EXPECT_TRUE(m_log.problems().empty()) << m_log.problems().front();
     }
 
@@ -149,8 +147,6 @@ class FailingPortalTest : public testing::Test {
     FaultyServer m_portal;
     TempDir m_dir;
     std::unique_ptr<MainWindow> m_window;
-    std::vector<std::string> m_failures;
-    components::FailureReporter m_previous_reporter;
 };
 
 TEST_F(FailingPortalTest, FailedLoadShowsOurPageAndItsRetryLoadsThePageOnceItIsBack) {
@@ -278,7 +274,9 @@ TEST_F(FailingPortalTest, ErrorAnswerIsShownAsItCameOnlyWhenItIsAPage) {
         if (c.title) {
             ASSERT_TRUE(spin_until([&] { return access.title() == c.title && at_rest(access); }))
                 << access.title();
-            spin_for(1s);  // the check of the body has come and gone
+            // The check of the body asks the engine for it: it has come and gone once the
+            // engine has answered a question sent after it.
+            ASSERT_TRUE(page_round_trip(access.view_widget()));
             EXPECT_EQ(access.title(), c.title);
             EXPECT_FALSE(access.view().failure_shown());
         } else {
@@ -350,7 +348,8 @@ TEST_F(FailingPortalTest, StoppedOrReplacedLoadShowsNoErrorPage) {
         c.end_it(access);
         ASSERT_TRUE(spin_until([&] { return at_rest(access) && access.title() == c.title; }))
             << access.title();
-        // Well past the time the load had to answer: still nothing.
+        // Well past the time the load had to answer: still nothing. The limit is a time, so
+        // waiting it out is the check.
         spin_for(1500ms);
         EXPECT_FALSE(access.view().failure_shown());
         EXPECT_EQ(access.title(), c.title);
@@ -390,9 +389,12 @@ class FailingPortalLongPageTest : public FailingPortalTest {
         click(access.cmdStop());  // an engine that does not take it is ended first
         EXPECT_TRUE(spin_until([&] { return at_rest(access); }, 40s)) << access.title();
         // A refresh the page had set off as Stop came may still be approved, but it loads
-        // nothing and the indicator comes to rest again within a second.
+        // nothing and the indicator comes to rest again within a second. What the engine had
+        // set off has come to the view once it answers a question sent after Stop (one still
+        // laying out a page answers when it is done with it).
         const std::size_t asked = m_portal.count(books_path);
-        spin_for(1500ms);
+        page_round_trip(access.view_widget(), 40s);
+        spin_until([&] { return at_rest(access); });
         EXPECT_EQ(m_portal.count(books_path), asked) << "it went on after Stop";
         EXPECT_TRUE(spin_until([&] { return at_rest(access); })) << access.title();
         const bool none = !access.view().failure_shown();

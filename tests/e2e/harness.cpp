@@ -1,11 +1,14 @@
 #include "harness.h"
 
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace tradewick::e2e {
 
@@ -29,6 +32,24 @@ bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds tim
 
 void spin_for(std::chrono::milliseconds duration) {
     spin_until([] { return false; }, duration);
+}
+
+bool spin_until_idle(std::chrono::milliseconds timeout) {
+    // At the lowest priority it runs only once nothing else is ready.
+    auto idle = std::make_shared<bool>(false);
+    const guint source = g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer data) {
+            **static_cast<std::shared_ptr<bool>*>(data) = true;
+            return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<bool>(idle),
+        [](gpointer data) { delete static_cast<std::shared_ptr<bool>*>(data); });
+    if (spin_until([&] { return *idle; }, timeout)) {
+        return true;
+    }
+    g_source_remove(source);
+    return false;
 }
 
 TempDir::TempDir() {
@@ -118,10 +139,71 @@ std::vector<std::string> LogWatch::problems() const {
     return g_problems ? *g_problems : std::vector<std::string>{};
 }
 
+namespace {
+
+FailureWatch* g_failure_watch = nullptr;  // the innermost one open
+
+}  // namespace
+
+FailureWatch::FailureWatch()
+    : m_previous(components::set_failure_reporter(
+          [this](const std::string& message) { m_failures.push_back(message); })),
+      m_outer(g_failure_watch) {
+    g_failure_watch = this;
+}
+
+FailureWatch::~FailureWatch() {
+    g_failure_watch = m_outer;
+    components::set_failure_reporter(std::move(m_previous));
+}
+
+std::vector<std::string> FailureWatch::take() {
+    return std::exchange(m_failures, {});
+}
+
+std::vector<std::string> reported_failures() {
+    return g_failure_watch ? g_failure_watch->failures() : std::vector<std::string>{};
+}
+
+std::vector<std::string> take_reported_failures() {
+    return g_failure_watch ? g_failure_watch->take() : std::vector<std::string>{};
+}
+
+void expect_no_reported_failures() {
+    for (const auto& message : take_reported_failures()) {
+        ADD_FAILURE() << "the program reported a failure: " << message;
+    }
+}
+
+namespace {
+
+// Opens a FailureWatch as each test starts; as it ends, once what the test left to the main
+// loop has run, fails it with every failure reported that it did not take.
+class FailureCheck : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { m_watch.emplace(); }
+
+    void OnTestEnd(const testing::TestInfo&) override {
+        spin_until_idle();
+        expect_no_reported_failures();
+        m_watch.reset();
+    }
+
+    std::optional<FailureWatch> m_watch;
+};
+
+// Before main() runs: no test can start without it.
+const bool g_failure_check_installed = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new FailureCheck);
+    return true;
+}();
+
+}  // namespace
+
 }  // namespace tradewick::e2e
 
 #include <gtk/gtk.h>
 #include <gtkmm/widget.h>
+#include <webkit/webkit.h>
 
 namespace tradewick::e2e {
 
@@ -185,6 +267,43 @@ bool near_colour(unsigned a, unsigned b, int tolerance) {
         }
     }
     return true;
+}
+
+bool wait_for_frames(GtkWidget* widget, int frames, std::chrono::milliseconds timeout) {
+    int ticks = 0;
+    const guint tick = gtk_widget_add_tick_callback(
+        widget,
+        [](GtkWidget*, GdkFrameClock*, gpointer count) -> gboolean {
+            ++*static_cast<int*>(count);
+            return G_SOURCE_CONTINUE;
+        },
+        &ticks, nullptr);
+    gtk_widget_queue_draw(widget);
+    const bool ticked = spin_until([&] { return ticks >= frames; }, timeout);
+    gtk_widget_remove_tick_callback(widget, tick);
+    return ticked;
+}
+
+bool wait_for_frames(Gtk::Widget& widget, int frames, std::chrono::milliseconds timeout) {
+    return wait_for_frames(widget.gobj(), frames, timeout);
+}
+
+bool page_round_trip(Gtk::Widget& view, std::chrono::milliseconds timeout) {
+    // Asking whether a command can run goes to the engine and back, and changes nothing.
+    // (A script would do as well, but its answer brings a JavaScript engine into this
+    // process.) Shared with the callback, which may come after a wait that gave up.
+    auto answered = std::make_shared<bool>(false);
+    webkit_web_view_can_execute_editing_command(
+        WEBKIT_WEB_VIEW(view.gobj()), WEBKIT_EDITING_COMMAND_COPY, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<bool>> out(static_cast<std::shared_ptr<bool>*>(data));
+            // An engine that has ended answers with an error, which is an answer too.
+            webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(source), result,
+                                                               nullptr);
+            **out = true;
+        },
+        new std::shared_ptr<bool>(answered));
+    return spin_until([&] { return *answered; }, timeout) && spin_until_idle();
 }
 
 }  // namespace tradewick::e2e

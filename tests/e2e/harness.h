@@ -1,5 +1,9 @@
 // What the end-to-end tests share: spinning the main loop, a program directory of their own,
-// the real portal server, and a watch on GLib's warnings.
+// the real portal server, a watch on GLib's warnings and one on the failures the program
+// reports.
+//
+// Every test in a program linking this file runs inside a FailureWatch: a failure the program
+// reports (components::report_failure) fails the test unless the test takes it.
 #pragma once
 
 #include <chrono>
@@ -8,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "components/fatal_error.h"
 
 #include "portal_server.h"
 
@@ -18,8 +24,13 @@ using namespace std::chrono_literals;
 /// Runs the default main context until `done` holds or `timeout` passes; returns `done()`.
 bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s);
 
-/// Runs the default main context for `duration`.
+/// Runs the default main context for `duration`. Only for pacing: a wait for an outcome
+/// waits for its sign with spin_until.
 void spin_for(std::chrono::milliseconds duration);
+
+/// Runs the default main context until nothing is left ready to run: what was queued has been
+/// handled (timers not yet due stay). False when it did not come to that within `timeout`.
+bool spin_until_idle(std::chrono::milliseconds timeout = 15s);
 
 /// A temporary directory that is removed with everything in it.
 class TempDir {
@@ -56,11 +67,44 @@ class LogWatch {
     std::vector<std::string> problems() const;
 };
 
+/// Keeps the failures the program reports while it lives, in place of the default reporting
+/// (a message box, then the end of the program), and puts the previous reporter back when it
+/// goes. The harness opens one around every test and fails the test with what is left in it.
+class FailureWatch {
+  public:
+    FailureWatch();
+    ~FailureWatch();
+    FailureWatch(const FailureWatch&) = delete;
+    FailureWatch& operator=(const FailureWatch&) = delete;
+
+    /// The messages reported so far and not taken, in order.
+    const std::vector<std::string>& failures() const { return m_failures; }
+    /// Gives the messages reported so far and forgets them.
+    std::vector<std::string> take();
+
+  private:
+    components::FailureReporter m_previous;
+    FailureWatch* m_outer = nullptr;
+    std::vector<std::string> m_failures;
+};
+
+/// The failures reported in the running test so far that it has not taken.
+std::vector<std::string> reported_failures();
+
+/// Takes the failures reported in the running test so far, for a test that expects them (and
+/// checks their text): taken, they no longer fail it.
+std::vector<std::string> take_reported_failures();
+
+/// Fails the test with each failure reported so far and takes it, for a check in the middle of
+/// a test, where the trace names the case.
+void expect_no_reported_failures();
+
 }  // namespace tradewick::e2e
 
 namespace Gtk {
 class Widget;
 }
+typedef struct _GtkWidget GtkWidget;
 
 namespace tradewick::e2e {
 
@@ -78,5 +122,16 @@ Rendering render(Gtk::Widget& widget);
 
 /// True when two 0xRRGGBB colours differ by at most `tolerance` in every channel.
 bool near_colour(unsigned a, unsigned b, int tolerance = 12);
+
+/// Waits until the frame clock of `widget` (which must be mapped) has ticked `frames` times
+/// from now: what was changed before has been laid out and drawn. False when it did not.
+bool wait_for_frames(GtkWidget* widget, int frames = 2, std::chrono::milliseconds timeout = 15s);
+bool wait_for_frames(Gtk::Widget& widget, int frames = 2, std::chrono::milliseconds timeout = 15s);
+
+/// A round trip to the page engine of `view` (the web view's widget), then the main loop run
+/// until idle. The engine takes what the view sends it in order, so by then it has handled
+/// all the view had sent it, and what it sent back before its answer has been handled here.
+/// False when the engine did not answer within `timeout`.
+bool page_round_trip(Gtk::Widget& view, std::chrono::milliseconds timeout = 15s);
 
 }  // namespace tradewick::e2e

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "components/fatal_error.h"
 #include "harness.h"
 #include "main_window/category_file.h"
 #include "program_run.h"
@@ -47,16 +46,8 @@ std::string crlf_joined(const Entries& lines) {
 
 class HostileCategoryFileTest : public testing::Test {
   protected:
-    void SetUp() override {
-        m_server = start_portal();
-        m_previous_reporter = components::set_failure_reporter(
-            [this](const std::string& message) { m_failures.push_back(message); });
-    }
-    void TearDown() override {
-        components::set_failure_reporter(m_previous_reporter);
-        EXPECT_TRUE(m_failures.empty()) << m_failures.front();
-        EXPECT_TRUE(m_log.problems().empty()) << m_log.problems().front();
-    }
+    void SetUp() override { m_server = start_portal(); }
+    void TearDown() override { EXPECT_TRUE(m_log.problems().empty()) << m_log.problems().front(); }
 
     // A window over `bytes` as its twk.cat, shown, with the start page loaded and at rest.
     std::unique_ptr<MainWindow> open_shown(const TempDir& dir, const std::string& bytes) {
@@ -80,8 +71,6 @@ class HostileCategoryFileTest : public testing::Test {
 
     LogWatch m_log;
     std::unique_ptr<portal::PortalServer> m_server;
-    std::vector<std::string> m_failures;
-    components::FailureReporter m_previous_reporter;
 };
 
 TEST_F(HostileCategoryFileTest, ReadableFilesOpenTheWindowWithEveryLine) {
@@ -183,7 +172,8 @@ TEST_F(HostileCategoryFileTest, FileWithoutReadPermissionFailsWithItsNameAndReas
         EXPECT_EQ(e.reason(), "Permission denied");
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
     }
-    spin_for(200ms);
+    // What the half-made window left to the main loop has run.
+    ASSERT_TRUE(spin_until_idle());
     EXPECT_TRUE(m_server->requested_paths().empty());
 }
 

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "components/fatal_error.h"
 #include "harness.h"
 #include "main_window/category_file.h"
 #include "main_window/resize_rule.h"
 #include "window_access.h"
+#include "x_input.h"
 
 namespace tradewick {
 namespace {
@@ -34,14 +34,14 @@ class MainWindowTest : public testing::Test {
         return std::find(log.begin(), log.end(), path) != log.end();
     }
 
-    // Shows the window and waits until it has its first real size.
+    // Shows the window and waits until it has its first real size and has been drawn.
     static void show(MainWindow& window) {
         window.present();
         ASSERT_TRUE(spin_until([&] {
             return window.get_mapped() &&
                    MainWindowTestAccess(window).client_area().get_width() > 0;
         }));
-        spin_for(100ms);
+        ASSERT_TRUE(wait_for_frames(window));
     }
 
     LogWatch m_log;
@@ -127,7 +127,8 @@ TEST_F(MainWindowTest, UnreadableCategoryFileFailsBeforeAnyRequest) {
             EXPECT_EQ(e.path(), path);
             EXPECT_EQ(e.reason(), c.reason);
         }
-        spin_for(200ms);
+        // What the half-made window left to the main loop has run.
+        ASSERT_TRUE(spin_until_idle());
         EXPECT_TRUE(m_server->requested_paths().empty());
     }
 }
@@ -175,11 +176,12 @@ TEST_F(MainWindowTest, ResizingMinimizingAndRestoringApplyTheRule) {
     const TwipsRect view_before = access.client_area().rect(access.view_widget());
     window->minimize();
     ASSERT_TRUE(spin_until([&] { return access.minimized(); }));
-    spin_for(100ms);
+    x_round_trip();  // whatever the X server said of it has been handled
     EXPECT_EQ(access.client_area().rect(access.view_widget()), view_before);
     window->present();
     ASSERT_TRUE(spin_until([&] { return !access.minimized(); }));
-    spin_for(100ms);
+    x_round_trip();
+    ASSERT_TRUE(wait_for_frames(*window));
     expect_laid_out_for_current_size(*window);
 }
 
@@ -193,7 +195,8 @@ TEST_F(MainWindowTest, WindowShrinksBelowItsControlsWithoutWarnings) {
     window->set_default_size(60, 40);
     ASSERT_TRUE(spin_until([&] { return access.client_area().get_width() <= 100; }))
         << access.client_area().get_width();
-    spin_for(100ms);
+    ASSERT_TRUE(wait_for_frames(*window));  // laid out and drawn at that size
+    ASSERT_TRUE(spin_until_idle());
     const TwipsRect view = access.client_area().rect(access.view_widget());
     EXPECT_GE(view.width, 0);
     EXPECT_GE(view.height, 0);

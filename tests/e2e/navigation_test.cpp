@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "components/fatal_error.h"
 #include "harness.h"
 #include "main_window/addresses.h"
 #include "window_access.h"
@@ -47,15 +46,10 @@ struct Sample {
 
 class NavigationTest : public testing::Test {
   protected:
-    void SetUp() override {
-        m_server = start_portal();
-        m_previous_reporter = components::set_failure_reporter(
-            [this](const std::string& message) { m_failures.push_back(message); });
-    }
+    void SetUp() override { m_server = start_portal(); }
 
     void TearDown() override {
         m_window.reset();
-        components::set_failure_reporter(m_previous_reporter);
         EXPECT_TRUE(m_log.problems().empty()) << m_log.problems().front();
     }
 
@@ -119,8 +113,6 @@ class NavigationTest : public testing::Test {
     std::unique_ptr<portal::PortalServer> m_server;
     TempDir m_dir;
     std::unique_ptr<MainWindow> m_window;
-    std::vector<std::string> m_failures;
-    components::FailureReporter m_previous_reporter;
 };
 
 // Checks the roll seen while a page was held: "Reading page...", logos one height apart,
@@ -180,7 +172,6 @@ TEST_F(NavigationTest, HeldPageReadsPageAndRollsThenComesToRestWithItsName) {
         EXPECT_EQ(access.logo_tops(), rest_logo_tops);
         EXPECT_EQ(access.view().address(), url(c.path));
     }
-    EXPECT_TRUE(m_failures.empty()) << m_failures.front();
 }
 
 TEST_F(NavigationTest, StopDuringALoadComesToRestOnTheCurrentPage) {
@@ -243,13 +234,13 @@ TEST_F(NavigationTest, StopDuringALoadComesToRestOnTheCurrentPage) {
         EXPECT_EQ(access.view().address(), shown);
         EXPECT_EQ(access.logo_tops(), rest_logo_tops);
     }
-    // What the view gave up on arrives at a closed connection, and changes nothing.
+    // What the view gave up on arrives at a closed connection, and changes nothing: not by the
+    // time the engine has answered a question sent after it.
     m_server->release_all();
     ASSERT_TRUE(spin_until([&] { return m_server->pending_count() == 0; }));
-    spin_for(200ms);
+    ASSERT_TRUE(page_round_trip(access.view_widget()));
     EXPECT_TRUE(at_rest(access));
     EXPECT_EQ(access.title(), help_page_title);
-    EXPECT_TRUE(m_failures.empty()) << m_failures.front();
 }
 
 TEST_F(NavigationTest, StopWithNothingLoadingComesToRest) {
@@ -258,7 +249,6 @@ TEST_F(NavigationTest, StopWithNothingLoadingComesToRest) {
     EXPECT_TRUE(access.timer_enabled());
     ASSERT_TRUE(spin_until([&] { return at_rest(access); }));
     EXPECT_EQ(access.title(), start_page_title);
-    EXPECT_TRUE(m_failures.empty()) << m_failures.front();
 }
 
 TEST_F(NavigationTest, BackAndForwardWithNothingToGoToSayNothingAndComeToRest) {
@@ -274,7 +264,6 @@ TEST_F(NavigationTest, BackAndForwardWithNothingToGoToSayNothingAndComeToRest) {
         EXPECT_EQ(access.view().address(), url("/adv/index.htm"));
         EXPECT_TRUE(m_server->requested_paths().empty()) << m_server->requested_paths().front();
     }
-    EXPECT_TRUE(m_failures.empty()) << m_failures.front();
 }
 
 TEST_F(NavigationTest, BackAndForwardMoveThroughTheHistoryAndKeepTheCurrentUrl) {
@@ -313,7 +302,6 @@ TEST_F(NavigationTest, BackAndForwardMoveThroughTheHistoryAndKeepTheCurrentUrl) 
         })) << access.view().address();
         EXPECT_EQ(m_window->current_url(), c.current_url);
     }
-    EXPECT_TRUE(m_failures.empty()) << m_failures.front();
 }
 
 TEST_F(NavigationTest, PickedEntryReachesTheServerAsOneFileName) {
@@ -348,7 +336,6 @@ TEST_F(NavigationTest, PickedEntryReachesTheServerAsOneFileName) {
         EXPECT_EQ(pages_requested(), std::vector<std::string>{c.decoded_path});
         EXPECT_EQ(access.view().address(), url(c.view_path));
     }
-    EXPECT_TRUE(m_failures.empty()) << m_failures.front();
 }
 
 TEST_F(NavigationTest, EveryChangeOfThePickedEntryRunsTheCommandOnce) {
@@ -373,9 +360,12 @@ TEST_F(NavigationTest, EveryChangeOfThePickedEntryRunsTheCommandOnce) {
         })) << count("/adv/advbooks.htm")
             << " " << count("/adv/advtoys.htm");
     }
-    // Picking the entry that is picked already changes nothing and asks for nothing.
+    // Picking the entry that is picked already changes nothing and asks for nothing. A load
+    // asked for would have been put to the view (which switches the timer on) by the time the
+    // engine answers a question sent after the pick.
     access.cboCat().set_selected(0);
-    spin_for(300ms);
+    ASSERT_TRUE(spin_until_idle());
+    ASSERT_TRUE(page_round_trip(access.view_widget()));
     EXPECT_EQ(pages_requested().size(), 4u);
     EXPECT_FALSE(access.timer_enabled());
 }
@@ -416,7 +406,10 @@ TEST_F(NavigationTest, PickingByKeyboardRunsTheCommandOnlyForAChange) {
         })) << access.cboCat().get_selected()
             << ": " << count("/adv/advbooks.htm") << " " << count("/adv/advtoys.htm");
     }
-    spin_for(300ms);
+    // Every key handled, and a load any of them set off begun and ended.
+    x_round_trip();
+    ASSERT_TRUE(page_round_trip(access.view_widget()));
+    ASSERT_TRUE(spin_until([&] { return at_rest(access); }));
     EXPECT_EQ(pages_requested().size(), 3u);
 }
 
@@ -457,7 +450,6 @@ TEST_F(NavigationTest, HelpShowsTheFileBesideTheProgramWhateverItsDirectoryIsCal
             std::ofstream(dir / "help.htm") << "<title>Tradewick Help</title><p>Help";
         }
         auto access = open("Books\r\n", nullptr, dir);
-        m_failures.clear();
 
         click(access.mnuHelp());
         const std::string uri = m_window->current_url();
@@ -477,8 +469,8 @@ TEST_F(NavigationTest, HelpShowsTheFileBesideTheProgramWhateverItsDirectoryIsCal
                 << access.title();
         }
         EXPECT_EQ(m_window->current_url(), uri);
-        EXPECT_TRUE(m_failures.empty()) << m_failures.front();
         m_window.reset();
+        expect_no_reported_failures();
     }
 }
 
@@ -583,7 +575,6 @@ TEST_F(InPageNavigationTest, NavigationStartedInThePageRollsTheIndicator) {
         EXPECT_EQ(access.logo_tops(), rest_logo_tops);
         m_window.reset();
     }
-    EXPECT_TRUE(m_failures.empty()) << m_failures.front();
 }
 
 TEST_F(InPageNavigationTest, NavigationThatLoadsNoNewPageComesToRest) {
@@ -657,7 +648,6 @@ TEST_F(NavigationTest, AccessKeysPressTheirButtons) {
             ASSERT_TRUE(spin_until([&] { return at_rest(access); }));
         }
     }
-    EXPECT_TRUE(m_failures.empty()) << m_failures.front();
 }
 
 TEST_F(NavigationTest, BrowserKeysRunTheCommands) {
@@ -714,7 +704,6 @@ TEST_F(NavigationTest, BrowserKeysRunTheCommands) {
         ASSERT_TRUE(
             spin_until([&] { return access.title() == start_page_title && at_rest(access); }));
     }
-    EXPECT_TRUE(m_failures.empty()) << m_failures.front();
 }
 
 TEST_F(NavigationTest, EveryControlStaysEnabledWhileLoadingAndAtRest) {

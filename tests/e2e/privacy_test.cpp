@@ -184,7 +184,8 @@ Browsed browse(const fs::path& exe, const std::vector<std::string>& env, const f
     for (const Step& step : steps) {
         keys_to(step.window ? about : main, step.keys);
         if (!step.title) {
-            spin_for(300ms);
+            // Nothing to see from outside; the next keys reach the program after these, and it
+            // handles its keys in the order they came.
             continue;
         }
         const std::string shown = wait_for_window(std::string("^") + step.title + "$");

@@ -47,7 +47,7 @@ std::string wait_for_window(const std::string& title_regex, std::chrono::millise
             id = shell("xdotool search --onlyvisible --name '" + title_regex +
                        "' 2>/dev/null | head -n 1");
             if (id.empty()) {
-                spin_for(100ms);
+                spin_for(100ms);  // pacing: xdotool is asked again a moment later
             }
             return !id.empty();
         },
@@ -150,7 +150,7 @@ std::unique_ptr<portal::PortalServer> portal_at_build_address(std::chrono::milli
                 return nullptr;
             }
         }
-        spin_for(250ms);
+        spin_for(250ms);  // pacing: the port is tried again a moment later
     }
 }
 

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "components/fatal_error.h"
 #include "components/web_rules.h"
 #include "harness.h"
 #include "main_window/page_tools.h"
@@ -246,15 +245,11 @@ class ShopperTest : public testing::Test {
     void SetUp() override {
         m_portal = std::make_unique<portal::PortalServer>(pages_dir());
         m_portal->start(0);
-        m_previous_reporter = components::set_failure_reporter(
-            [this](const std::string& message) { m_failures.push_back(message); });
     }
 
     void TearDown() override {
         m_window.reset();
-        spin_for(100ms);  // what the window left to the main loop runs now, watched
-        components::set_failure_reporter(m_previous_reporter);
-        EXPECT_TRUE(m_failures.empty()) << m_failures.front();
+        spin_until_idle();  // what the window left to the main loop runs now, watched
         EXPECT_TRUE(m_log.problems().empty()) << m_log.problems().front();
     }
 
@@ -290,8 +285,6 @@ class ShopperTest : public testing::Test {
     std::unique_ptr<portal::PortalServer> m_portal;
     TempDir m_dir;
     std::unique_ptr<MainWindow> m_window;
-    std::vector<std::string> m_failures;
-    components::FailureReporter m_previous_reporter;
 };
 
 // 1. Windows the page opens -------------------------------------------------------------------
@@ -368,7 +361,7 @@ TEST_F(ShopperTest, PopupsGoWithTheMainWindow) {
     ASSERT_TRUE(spin_until([&] { return m_portal->pending_count() == 1; }));
 
     m_window.reset();
-    spin_for(300ms);
+    ASSERT_TRUE(spin_until_idle());
     std::size_t shown = 0;
     for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
         if (window->get_visible()) {
@@ -457,8 +450,9 @@ TEST_F(ShopperLinksTest, LinksForOtherProgramsGoToTheDesktopsHandler) {
             })) << access.notice().text();
             EXPECT_EQ(handled(), expected);
         }
-        // The view loads nothing and stays where it was.
-        spin_for(100ms);
+        // The view loads nothing and stays where it was: a navigation the click set off would
+        // have come up for approval before the engine answers a question sent after it.
+        ASSERT_TRUE(page_round_trip(access.view_widget()));
         watch.disconnect();
         EXPECT_EQ(navigations, 0);
         EXPECT_EQ(access.view().address(), shown);
@@ -478,7 +472,7 @@ TEST_F(ShopperLinksTest, APageCannotStartAnotherProgramByItself) {
     show_page(access, 0, "Pushy");
     click_middle(access.view_widget());
     ASSERT_TRUE(spin_until([&] { return !handled().empty(); }));
-    spin_for(300ms);
+    ASSERT_TRUE(page_round_trip(access.view_widget()));  // the page has nothing more on its way
     watch.disconnect();
     EXPECT_EQ(asked, std::vector<std::string>{"mailto:asked@example.test"});
     EXPECT_EQ(handled(), std::vector<std::string>{"mailto:asked@example.test"});
@@ -633,7 +627,7 @@ TEST_F(ShopperDownloadTest, DownloadsAskWhereToSaveAndGoOnlyThere) {
             EXPECT_TRUE(files_in(chosen.path()).empty()) << *files_in(chosen.path()).begin();
         }
         if (c.notice.empty()) {
-            spin_for(200ms);
+            ASSERT_TRUE(spin_until_idle());  // the download's end has been handled
             EXPECT_FALSE(access.notice().get_visible()) << access.notice().text();
         } else {
             EXPECT_TRUE(spin_until([&] {
@@ -718,6 +712,16 @@ TEST_F(ShopperDownloadTest, TheRealSaveDialogOffersTheNameAndDecidesTheDownload)
     }
     const fs::path recent = fs::path(g_get_user_data_dir()) / "recently-used.xbel";
     fs::remove(recent);
+    // The list of recent files writes itself out a moment after each change.
+    GtkRecentManager* recents = gtk_recent_manager_get_default();
+    int recents_written = 0;
+    struct Handler {
+        gpointer instance;
+        gulong id;
+        ~Handler() { g_signal_handler_disconnect(instance, id); }
+    } written{recents, g_signal_connect_after(recents, "changed",
+                                              G_CALLBACK(+[](GtkRecentManager*, int* n) { ++*n; }),
+                                              &recents_written)};
     auto access = open("Files\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -738,13 +742,17 @@ TEST_F(ShopperDownloadTest, TheRealSaveDialogOffersTheNameAndDecidesTheDownload)
         EXPECT_STREQ(name, "invoice.pdf");
         g_free(name);
         // The user goes to a folder of the test's own, once the dialog has settled on the one
-        // it opened in.
-        spin_for(500ms);
+        // it opened in: it shows one and has been drawn.
+        ASSERT_TRUE(spin_until([&] { return !current_folder(dialog).empty(); }));
+        ASSERT_TRUE(wait_for_frames(GTK_WIDGET(dialog)));
+        ASSERT_TRUE(spin_until_idle());
         GFile* folder = g_file_new_for_path(chosen.path().c_str());
         gtk_file_chooser_set_current_folder(chooser, folder, nullptr);
         g_object_unref(folder);
         EXPECT_TRUE(spin_until([&] { return current_folder(dialog) == chosen.path().string(); }));
-        spin_for(300ms);
+        // Drawn with the new folder, so the click lands on the button as the user sees it.
+        ASSERT_TRUE(wait_for_frames(GTK_WIDGET(dialog)));
+        ASSERT_TRUE(spin_until_idle());
         G_GNUC_END_IGNORE_DEPRECATIONS
         GtkWidget* button = button_labelled(GTK_WIDGET(dialog), c.button);
         ASSERT_NE(button, nullptr);
@@ -762,8 +770,13 @@ TEST_F(ShopperDownloadTest, TheRealSaveDialogOffersTheNameAndDecidesTheDownload)
         }
     }
     // The file went where the user chose and nowhere else: the desktop's list of recent files
-    // (which the dialog may leave behind, empty) does not name it.
-    spin_for(500ms);
+    // (which the dialog may leave behind, empty) does not name it. What the list holds now is
+    // what it writes; when it holds anything, the file is read once that has been written.
+    spin_until_idle();
+    if (GList* items = gtk_recent_manager_get_items(recents)) {
+        g_list_free_full(items, reinterpret_cast<GDestroyNotify>(gtk_recent_info_unref));
+        spin_until([&] { return recents_written > 0; });
+    }
     if (fs::exists(recent)) {
         EXPECT_EQ(read_text_file(recent).find("invoice"), std::string::npos)
             << read_text_file(recent);
@@ -871,7 +884,7 @@ TEST_F(ShopperTest, FindBarCountsAndWalksTheMatchesWithoutMovingAnything) {
     press_keys(*m_window, "ctrl+f");
     ASSERT_TRUE(spin_until(
         [&] { return bar.get_visible() && focus_within(*m_window, access.find_text()); }));
-    spin_for(100ms);
+    ASSERT_TRUE(wait_for_frames(*m_window));  // the bar laid out where it shows
     // Over the lower edge of the view, which keeps its place and size, as does the header.
     const graphene_rect_t bar_bounds = bounds_in_window(bar);
     EXPECT_TRUE(same_rect(bounds_in_window(access.view_widget()), view_before));
@@ -991,7 +1004,10 @@ TEST_F(ShopperTest, CtrlPAndThePagesOwnPrintOpenThePrintDialog) {
         c.ask(access);
         EXPECT_TRUE(spin_until([&] { return dialogs.parents.size() == 1; }));
         EXPECT_TRUE(spin_until([&] { return toplevels_of_type("GtkPrintUnixDialog").empty(); }));
-        spin_for(200ms);
+        // A second dialog would have been asked for by the time the key has been handled and
+        // the page has answered a question sent after it.
+        x_round_trip();
+        ASSERT_TRUE(page_round_trip(access.view_widget()));
         watch.disconnect();
         ASSERT_EQ(dialogs.parents.size(), 1u);
         EXPECT_EQ(dialogs.parents[0], GTK_WINDOW(m_window->gobj()));
@@ -1041,7 +1057,11 @@ TEST_F(ShopperTest, MouseBackAndForwardButtonsRunBackAndForward) {
         if (c.shown != before) {
             EXPECT_TRUE(indicator_ran);
         }
-        spin_for(200ms);
+        // A second step would have begun once the button has been handled here and in the
+        // page, and would have ended by the time the view is at rest again.
+        x_round_trip();
+        ASSERT_TRUE(page_round_trip(access.view_widget()));
+        ASSERT_TRUE(spin_until([&] { return at_rest(access); }));
         back.disconnect();
         forward.disconnect();
         navigated.disconnect();
@@ -1134,7 +1154,9 @@ TEST_F(ShopperTest, ContextMenuOffersOnlyEntriesThatWork) {
     ASSERT_TRUE(spin_until([&] {
         return window.get_mapped() && !bare.busy() && bare.location_name() == "Blank Opener";
     }));
-    spin_for(200ms);
+    // Drawn, and the page laid out, so the click finds the link.
+    ASSERT_TRUE(wait_for_frames(window));
+    ASSERT_TRUE(page_round_trip(bare.widget()));
     const auto bare_labels = link_menu(bare.widget());
     SCOPED_TRACE(joined(bare_labels));
     EXPECT_FALSE(has_label(bare_labels, "Open Link in New Window"));
@@ -1215,7 +1237,7 @@ void hidpi_checks() {
     });
     spin_until([&] { return frames >= 3; });
     window->remove_tick_callback(tick);
-    spin_for(300ms);
+    x_round_trip();  // what was drawn has reached the X server
 
     const int scale = window->get_scale_factor();
     ASSERT_EQ(scale, 2);
@@ -1343,7 +1365,7 @@ void hidpi_checks() {
     }
 
     window.reset();
-    spin_for(100ms);
+    spin_until_idle();
     EXPECT_TRUE(log.problems().empty()) << log.problems().front();
 }
 

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "about_access.h"
-#include "components/fatal_error.h"
 #include "harness.h"
 #include "window_access.h"
 
@@ -137,7 +136,7 @@ class Soak {
                 // Stop lands at any moment of a navigation, or with nothing loading.
                 if (chance(80)) {
                     navigate_somewhere();
-                    spin_for(std::chrono::milliseconds(uniform(0, 25)));
+                    spin_for(std::chrono::milliseconds(uniform(0, 25)));  // pacing, at random
                 }
                 click(m_access.cmdStop());
                 break;
@@ -156,7 +155,7 @@ class Soak {
                 }
                 break;
         }
-        // A user may act again before anything has started.
+        // A user may act again before anything has started: pacing, at random.
         spin_for(std::chrono::milliseconds(uniform(0, 5)));
         return check_at_rest_once_idle();
     }
@@ -218,7 +217,8 @@ class Soak {
         const int width = uniform(40, 1000);
         const int height = uniform(40, 800);
         m_window.set_default_size(width, height);
-        // The window manager has the last word on the size; only wait a moment for it.
+        // The window manager has the last word on the size; only wait a moment for it. The
+        // next command comes at a random moment after.
         spin_until([&] { return !m_access.maximized(); }, 2s);
         spin_for(std::chrono::milliseconds(uniform(0, 30)));
     }
@@ -228,7 +228,7 @@ class Soak {
         if (!spin_until([&] { return m_access.minimized(); }, 5s)) {
             return "the window did not minimize";
         }
-        spin_for(std::chrono::milliseconds(uniform(0, 30)));
+        spin_for(std::chrono::milliseconds(uniform(0, 30)));  // minimized a while, at random
         m_window.present();
         if (!spin_until([&] { return !m_access.minimized(); }, 5s)) {
             return "the window was not restored";
@@ -287,12 +287,6 @@ TEST(Soak, ThousandsOfRandomCommandsKeepTheWindowsWorkingAndMemoryLevel) {
     std::fflush(stdout);
 
     LogWatch log;
-    std::vector<std::string> failures;
-    struct Reporter {
-        components::FailureReporter previous;
-        ~Reporter() { components::set_failure_reporter(previous); }
-    } reporter{components::set_failure_reporter(
-        [&](const std::string& message) { failures.push_back(message); })};
 
     auto server = start_portal();
     TempDir dir;
@@ -341,6 +335,8 @@ TEST(Soak, ThousandsOfRandomCommandsKeepTheWindowsWorkingAndMemoryLevel) {
         spent[name_of(command)] += std::chrono::steady_clock::now() - command_started;
         ASSERT_TRUE(problem.empty()) << "command " << done + 1 << " (" << name_of(command)
                                      << "), seed " << seed << ": " << problem;
+        // Taken here, so the first one stops the run and names its command.
+        const auto failures = take_reported_failures();
         ASSERT_TRUE(failures.empty()) << "command " << done + 1 << " (" << name_of(command)
                                       << "), seed " << seed << ": " << failures.front();
         ASSERT_TRUE(log.problems().empty()) << "command " << done + 1 << " (" << name_of(command)
@@ -382,7 +378,7 @@ TEST(Soak, ThousandsOfRandomCommandsKeepTheWindowsWorkingAndMemoryLevel) {
 #endif
     }
     window.reset();
-    spin_for(100ms);
+    spin_until_idle();
     EXPECT_TRUE(log.problems().empty()) << log.problems().front();
 }
 

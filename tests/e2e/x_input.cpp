@@ -40,6 +40,11 @@ int run_program(const std::vector<std::string>& args) {
     return result->value_or(-1);
 }
 
+void x_round_trip() {
+    XSync(gdk_x11_display_get_xdisplay(gdk_display_get_default()), False);
+    spin_until_idle();
+}
+
 std::string x_window_of(Gtk::Widget& widget) {
     GdkSurface* surface = gtk_native_get_surface(gtk_widget_get_native(widget.gobj()));
     return std::to_string(gdk_x11_surface_get_xid(surface));

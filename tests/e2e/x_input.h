@@ -15,6 +15,10 @@ namespace tradewick::e2e {
 /// not start or did not end within 30 s.
 int run_program(const std::vector<std::string>& args);
 
+/// A round trip to the X server, then the main loop run until idle: every event the server
+/// had for this process by then, input that xdotool sent included, has been handled.
+void x_round_trip();
+
 /// The X window id of the window `widget` is in, as xdotool takes it.
 std::string x_window_of(Gtk::Widget& widget);
 
