@@ -62,6 +62,10 @@ struct WebView::Impl {
     // before the decision refuses the navigation when it comes up, and one before the start is
     // given as the load starts.
     bool stop_requested = false;
+    // After Stop the page goes nowhere by itself (a refresh or a script's move, even one it
+    // had set off as Stop came) until the user asks for a page again: a command, or a click
+    // in the page.
+    bool stopped_by_user = false;
 
     // A failed page is replaced by one of ours (error_page.h), loaded as alternate HTML so the
     // address stays the failed one and a reload retries it. Our page's own load is not
@@ -366,6 +370,13 @@ struct WebView::Impl {
             webkit_policy_decision_ignore(decision);  // stopped before it began
             return TRUE;
         }
+        if (self->stopped_by_user && !same_document && !self->error_page_starting) {
+            if (!webkit_navigation_action_is_user_gesture(action)) {
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+            self->stopped_by_user = false;
+        }
         if (!same_document) {
             self->begin_pending();
         }
@@ -477,7 +488,10 @@ struct WebView::Impl {
     }
 
     // Every navigation asked for anew overrides an earlier Stop.
-    void before_request() { stop_requested = false; }
+    void before_request() {
+        stop_requested = false;
+        stopped_by_user = false;
+    }
 
     // Windows the page opens, links for other programs, downloads, find and print.
 
@@ -736,6 +750,7 @@ void WebView::refresh() {
 
 void WebView::stop() {
     m_impl->stop_broken_off_check();  // a load broken off is not asked for again after Stop
+    m_impl->stopped_by_user = true;
     if (busy()) {
         if (m_impl->command_given(Impl::Waiting::stop)) {
             return;  // the engine did not answer and was ended
