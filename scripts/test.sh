@@ -3,7 +3,19 @@
 # built with clang's AddressSanitizer and UndefinedBehaviorSanitizer, which also runs the fuzz
 # target for a minute. Tests with windows run on private X servers of their own, so no
 # display is needed; started by root, they run as an unprivileged user.
+#
+#   scripts/test.sh           everything, as CI runs it
+#   scripts/test.sh --quick   for daily work: the normal build's unit and end-to-end tests only
 set -euo pipefail
+quick=false
+case ${1:-} in
+"") ;;
+--quick) quick=true ;;
+*)
+    echo "usage: scripts/test.sh [--quick]" >&2
+    exit 2
+    ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TRADEWICK_BUILD_DIR:-$root/build}
 sanitized=${TRADEWICK_SANITIZED_BUILD_DIR:-$root/build-sanitized}
@@ -18,14 +30,21 @@ echo "== Normal build"
 # users have it (tests/e2e/test_user.sh); where that cannot be, as root with the sandbox off.
 if [ "$(id -u)" = 0 ]; then
     test_user="$root/tests/e2e/test_user.sh"
-    mkdir -p "$sanitized"
-    if why=$("$test_user" make) && why=$("$test_user" check "$root/tests/e2e/with_display.sh" \
-        "$build/tests/e2e/e2e_tests" "$sanitized"); then
+    readable=("$root/tests/e2e/with_display.sh" "$build/tests/e2e/e2e_tests")
+    if ! $quick; then
+        mkdir -p "$sanitized"
+        readable+=("$sanitized")
+    fi
+    if why=$("$test_user" make) && why=$("$test_user" check "${readable[@]}"); then
         echo "Windowed tests: as the user $("$test_user" name), with the page engine's sandbox on"
     else
         echo "Windowed tests: as root with the page engine's sandbox off, because $why"
         export TRADEWICK_TEST_USER=
     fi
+fi
+if $quick; then
+    (cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 300 -R '^(unit|e2e)\.')
+    exit 0
 fi
 (cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 300)
 
