@@ -13,9 +13,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "These tests need a display; run them through with_display.sh.\n");
         return 1;
     }
+    // Drawn the way the program would draw on this machine, chosen as it chooses: before GTK
+    // starts its threads.
+    tradewick::components::choose_rendering_path();
     gtk_init();
     Gtk::init_gtkmm_internals();
-    // Drawn the way the program would draw on this machine.
-    tradewick::components::choose_rendering_path(Gdk::Display::get_default());
     return RUN_ALL_TESTS();
 }
