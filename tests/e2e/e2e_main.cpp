@@ -4,6 +4,7 @@
 #include <gtkmm/init.h>
 
 #include "components/rendering.h"
+#include "harness.h"
 
 #include <cstdlib>
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     // Drawn the way the program would draw on this machine, chosen as it chooses: before GTK
     // starts its threads.
     tradewick::components::choose_rendering_path();
+    tradewick::e2e::keep_settings_in_memory();
     gtk_init();
     Gtk::init_gtkmm_internals();
     return RUN_ALL_TESTS();
