@@ -3,7 +3,8 @@
 # at a time. Each start runs until its window is mapped and shows the start page, then the
 # window is closed as a user closes it (Alt+F4, the window manager's Close) and the program
 # must end with status 0. Prints what went wrong how often, and "N passed, N failed" last.
-# See bench/README.md.
+# Ends with status 0 when every start passed, 1 when one failed, 77 when the portal's port stays
+# taken. See bench/README.md.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -41,7 +42,7 @@ running() {
 one_start() {
     local program=$1 title=$2
     local err pid win="" mapped=0 page=0 ended=0 status=0 sanitizer=0
-    local t0 t_map=0 t_page=0 deadline
+    local t0 t_map=0 t_page=0 deadline close_rc=-
     err=$(mktemp "${TMPDIR:-/tmp}/twk-stress-err.XXXXXX")
     t0=$(now_ms)
     "$program" </dev/null >/dev/null 2>"$err" &
@@ -75,7 +76,8 @@ one_start() {
     # Closed as a user closes it, then given 20 s to end.
     if running "$pid"; then
         if [ -n "$win" ]; then
-            xdotool windowactivate --sync "$win" key alt+F4 >/dev/null 2>&1 || true
+            timeout 10 xdotool windowactivate --sync "$win" key alt+F4 >/dev/null 2>&1 &&
+                close_rc=0 || close_rc=$?
         fi
         deadline=$(($(now_ms) + 20000))
         while running "$pid" && [ "$(now_ms)" -lt "$deadline" ]; do
@@ -87,8 +89,9 @@ one_start() {
         # Whether the close was taken at all, and where the program is stuck.
         [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)" ] && still_shown=1
         if command -v gdb >/dev/null; then
-            stacks=$(timeout 60 gdb -p "$pid" -batch -ex 'thread apply all bt' 2>&1 |
-                grep -E '^(Thread|#)' | head -n 200 || true)
+            # The main thread first: the one that should have taken the close.
+            stacks=$(timeout 60 gdb -p "$pid" -batch -ex 'thread apply 1 bt' \
+                -ex 'thread apply all bt' 2>&1 | grep -E '^(Thread|#)' | head -n 400 || true)
         fi
         kill -KILL "$pid" 2>/dev/null || true
     else
@@ -101,7 +104,7 @@ one_start() {
         sanitizer=1
     fi
     echo "start status=$status mapped=$mapped page=$page ended=$ended sanitizer=$sanitizer" \
-        "map_ms=$t_map page_ms=$t_page still_shown=$still_shown"
+        "map_ms=$t_map page_ms=$t_page still_shown=$still_shown close_rc=$close_rc"
     sed 's/^/    /' "$err" | tail -n 40
     [ -z "$stacks" ] || printf '    stacks of the program still running:\n%s\n' "$stacks"
     rm -f "$err"
@@ -152,15 +155,18 @@ for f in "$program" "$portal"; do
         exit 2
     }
 done
+program=$(realpath -s "$program")
 with_display="$root/tests/e2e/with_display.sh"
 self="$here/startup_stress.sh"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/twk-stress.XXXXXX")
 portal_pid=""
+declare -A live=()  # the starts running now, by process id; each leads a process group
 cleanup() {
-    local pids
-    pids=$(jobs -pr)
-    [ -n "$pids" ] && kill $pids 2>/dev/null
+    local p
+    for p in "${!live[@]}"; do
+        kill -TERM -- "-$p" 2>/dev/null
+    done
     [ -n "$portal_pid" ] && kill "$portal_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$scratch"
@@ -169,26 +175,28 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # The portal on the address compiled into the program; its log counts the start pages asked for.
-"$portal" --port "$port" >"$scratch/portal.log" 2>"$scratch/portal.err" &
-portal_pid=$!
-for _ in $(seq 100); do
+# Another program may hold the port for a while: up to a minute, then the stress cannot run.
+port_wait_end=$(($(now_ms) + 60000))
+while :; do
+    "$portal" --port "$port" >"$scratch/portal.log" 2>"$scratch/portal.err" &
+    portal_pid=$!
+    while running "$portal_pid" && ! grep -q '^listening on' "$scratch/portal.log"; do
+        sleep 0.05
+    done
     grep -q '^listening on' "$scratch/portal.log" && break
-    running "$portal_pid" || {
-        echo "the portal did not start on port $port:" >&2
+    wait "$portal_pid" 2>/dev/null || true
+    portal_pid=""
+    if [ "$(now_ms)" -ge "$port_wait_end" ]; then
+        echo "the portal did not start on port $port, so the stress cannot run:" >&2
         cat "$scratch/portal.err" >&2
-        exit 1
-    }
-    sleep 0.05
+        exit 77
+    fi
+    sleep 1
 done
-grep -q '^listening on' "$scratch/portal.log" || {
-    echo "the portal did not start" >&2
-    exit 1
-}
 
 echo "Starting $program $starts times, $jobs at a time, each on an X server of its own" \
     "($(id -un), portal on port $port)"
 begin=$(now_ms)
-declare -A live=()  # the starts running now, by process id
 wait_for_one() {
     local done_pid=""
     wait -n -p done_pid "${!live[@]}" || true
@@ -202,7 +210,8 @@ for i in $(seq "$starts"); do
     while [ ${#live[@]} -ge "$jobs" ]; do
         wait_for_one
     done
-    "$with_display" "$self" --one "$program" "$title" >"$scratch/$i.log" 2>&1 </dev/null &
+    # A session of its own, so an interrupted stress ends the start with all it started.
+    setsid "$with_display" "$self" --one "$program" "$title" >"$scratch/$i.log" 2>&1 </dev/null &
     live[$!]=1
 done
 while [ ${#live[@]} -gt 0 ]; do
