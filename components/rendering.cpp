@@ -83,24 +83,31 @@ std::vector<std::string> egl_device_extensions() {
     return devices;
 }
 
-std::optional<std::string> probe_gl_renderer() {
-    // The cheap answer first (a millisecond against a tenth of a second for opening the display
-    // in a child): a machine whose only OpenGL device is the software one draws on the CPU.
-    if (only_software_opengl_devices()) {
+// Asks in a child, so that no OpenGL driver is loaded into this process before the environment
+// is written: the driver may start threads of its own.
+std::optional<std::string> ask_in_child(bool devices_may_decide) {
+    if (gtk_is_initialized()) {
+        g_critical("the display's OpenGL is asked after GTK started");
         return std::nullopt;
     }
-    return ask_display_gl_renderer();
+    const ChildOutput answer = run_in_child(
+        [&](int fd) {
+            // The cheap answer first (a millisecond against a tenth of a second for opening
+            // the display): a machine whose only OpenGL device is the software one draws on the
+            // CPU. Nothing written reads as no OpenGL, which draws the same way.
+            if (devices_may_decide && only_software_opengl_devices()) {
+                return;
+            }
+            write_gl_renderer(fd);
+        },
+        probe_deadline);
+    return renderer_from_probe(answer.completed, answer.output);
 }
 
 }  // namespace
 
 std::optional<std::string> ask_display_gl_renderer() {
-    if (gtk_is_initialized()) {
-        g_critical("the display's OpenGL is asked after GTK started");
-        return std::nullopt;
-    }
-    const ChildOutput answer = run_in_child(write_gl_renderer, probe_deadline);
-    return renderer_from_probe(answer.completed, answer.output);
+    return ask_in_child(false);
 }
 
 bool only_software_opengl_devices() {
@@ -124,7 +131,7 @@ RenderingPath choose_rendering_path() {
         [](const std::string& name, const std::string& value) {
             ::setenv(name.c_str(), value.c_str(), 1);
         },
-        probe_gl_renderer);
+        [] { return ask_in_child(true); });
     g_path = choice.path;
     g_renderer = choice.gl_renderer;
     return g_path;
