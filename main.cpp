@@ -28,6 +28,8 @@ std::string program_directory() {
 }  // namespace
 
 int main() {
+    // Before GTK starts its threads: the choice is handed over in the environment.
+    tradewick::components::choose_rendering_path();
     // Every copy runs on its own, and the command line is not read.
     auto app =
         Gtk::Application::create("org.tradewick.Tradewick", Gio::Application::Flags::NON_UNIQUE);
@@ -37,7 +39,6 @@ int main() {
         if (window) {
             return;
         }
-        tradewick::components::choose_rendering_path(Gdk::Display::get_default());
         try {
             window = std::make_unique<tradewick::MainWindow>(
                 tradewick::MainWindowSettings{tradewick::build::portal_base, program_directory()});

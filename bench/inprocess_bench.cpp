@@ -260,14 +260,14 @@ const char* env_or(const char* name, const char* fallback) {
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
     require(std::getenv("DISPLAY") != nullptr, "needs a display");
-    gtk_init();
-    Gtk::init_gtkmm_internals();
-    // As the program starts: the rendering path is chosen before the first window.
+    // As the program starts: the rendering path is chosen before GTK starts its threads.
     const double pss_before = own_pss_mib();
     const auto t_choose = Clock::now();
-    tradewick::components::choose_rendering_path(Gdk::Display::get_default());
+    tradewick::components::choose_rendering_path();
     print_value("rendering_choice_ms", ms_between(t_choose, Clock::now()));
     print_value("rendering_choice_pss_mib", own_pss_mib() - pss_before);
+    gtk_init();
+    Gtk::init_gtkmm_internals();
     std::printf(
         "rendering GSK_RENDERER=%s WEBKIT_SKIA_ENABLE_CPU_RENDERING=%s "
         "WEBKIT_DISABLE_COMPOSITING_MODE=%s\n",

@@ -660,11 +660,22 @@ gboolean on_signal(gpointer) {
 int run(int argc, char** argv) {
     const Options o = parse_options(argc, argv);
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
-        // No X server: run again inside a private one, as the window tests do.
-        ::setenv("TWK_BENCH_OWN_DISPLAY", "1", 1);
-        // It measures as whoever starts it, who can write its README.md: with_display.sh
-        // would otherwise take root to the tests' unprivileged user.
-        ::setenv("TRADEWICK_TEST_USER", "", 1);
+        // No X server: run again inside a private one, as the window tests do, telling the
+        // second run so in its environment. It measures as whoever starts it, who can write
+        // its README.md: with_display.sh would otherwise take root to the tests' unprivileged
+        // user.
+        std::vector<std::string> env_strings = {"TWK_BENCH_OWN_DISPLAY=1", "TRADEWICK_TEST_USER="};
+        for (char** e = environ; *e; ++e) {
+            if (std::strncmp(*e, "TWK_BENCH_OWN_DISPLAY=", 22) != 0 &&
+                std::strncmp(*e, "TRADEWICK_TEST_USER=", 20) != 0) {
+                env_strings.emplace_back(*e);
+            }
+        }
+        std::vector<char*> env;
+        for (auto& entry : env_strings) {
+            env.push_back(entry.data());
+        }
+        env.push_back(nullptr);
         std::vector<char*> args = {const_cast<char*>(TWK_BENCH_WITH_DISPLAY),
                                    const_cast<char*>("/proc/self/exe")};
         std::string self = fs::read_symlink("/proc/self/exe").string();
@@ -673,7 +684,7 @@ int run(int argc, char** argv) {
             args.push_back(argv[i]);
         }
         args.push_back(nullptr);
-        ::execv(TWK_BENCH_WITH_DISPLAY, args.data());
+        ::execve(TWK_BENCH_WITH_DISPLAY, args.data(), env.data());
         throw std::runtime_error(std::string("cannot run ") + TWK_BENCH_WITH_DISPLAY + ": " +
                                  std::strerror(errno));
     }
@@ -1009,7 +1020,8 @@ int run(int argc, char** argv) {
     rows.push_back({"choosing the rendering path (ms)", label("tradewick"),
                     summarize(in_values("rendering_choice_ms")), 1,
                     "adds " + fmt(summarize(in_values("rendering_choice_pss_mib")).median, 1) +
-                        " MiB of PSS to the UI process (the OpenGL driver)"});
+                        " MiB of PSS to the UI process (the OpenGL driver is asked in a child "
+                        "process)"});
     rows.push_back({"main window constructor, warm (ms)", label("tradewick"),
                     summarize(in_values("ctor_warm_10_ms")), 1, inproc_note});
     rows.push_back({"main window constructor, warm (ms)", label("tradewick-100k"),

@@ -4,6 +4,7 @@
 #include <gtkmm/init.h>
 
 #include "components/rendering.h"
+#include "harness.h"
 
 #include <cstdlib>
 
@@ -13,9 +14,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "These tests need a display; run them through with_display.sh.\n");
         return 1;
     }
+    // Drawn the way the program would draw on this machine, chosen as it chooses: before GTK
+    // starts its threads.
+    tradewick::components::choose_rendering_path();
+    tradewick::e2e::keep_settings_in_memory();
     gtk_init();
     Gtk::init_gtkmm_internals();
-    // Drawn the way the program would draw on this machine.
-    tradewick::components::choose_rendering_path(Gdk::Display::get_default());
     return RUN_ALL_TESTS();
 }

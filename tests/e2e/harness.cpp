@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -93,6 +94,27 @@ std::unique_ptr<portal::PortalServer> start_portal() {
     auto server = std::make_unique<portal::PortalServer>(portal_site_dir());
     server->start(0);
     return server;
+}
+
+namespace {
+bool g_settings_in_memory = false;
+std::string g_desktop_settings_backend;
+}  // namespace
+
+void keep_settings_in_memory() {
+    if (const char* backend = std::getenv("GSETTINGS_BACKEND")) {
+        g_desktop_settings_backend = backend;
+    }
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    g_settings_in_memory = true;
+}
+
+bool settings_kept_in_memory() {
+    return g_settings_in_memory;
+}
+
+const std::string& desktop_settings_backend() {
+    return g_desktop_settings_backend;
 }
 
 namespace {

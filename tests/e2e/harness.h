@@ -58,6 +58,18 @@ std::string built_program_dir();
 /// A portal server on a free port, serving the sample portal.
 std::unique_ptr<portal::PortalServer> start_portal();
 
+/// Keeps GTK's settings in this process in memory (the file chooser's size, its last folder):
+/// the throwaway desktop has no settings service to keep them in. Call before GTK starts its
+/// threads. The programs the tests start keep the desktop's settings, as a user's would.
+void keep_settings_in_memory();
+
+/// True when keep_settings_in_memory() chose the settings for this process alone.
+bool settings_kept_in_memory();
+
+/// GSETTINGS_BACKEND as this process found it, before keep_settings_in_memory(); empty when
+/// it was unset.
+const std::string& desktop_settings_backend();
+
 /// Counts the warnings and criticals GLib, GTK and GDK log while it lives.
 class LogWatch {
   public:

@@ -68,6 +68,13 @@ std::vector<std::string> environment_with(const std::map<std::string, std::strin
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
         const std::string name = entry.substr(0, entry.find('='));
+        if (name == "GSETTINGS_BACKEND" && settings_kept_in_memory()) {
+            // This process's own choice: the programs get the desktop's.
+            if (!changes.count(name) && !desktop_settings_backend().empty()) {
+                env.push_back(name + "=" + desktop_settings_backend());
+            }
+            continue;
+        }
         if (!changes.count(name)) {
             env.push_back(entry);
         }

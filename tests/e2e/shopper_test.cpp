@@ -702,9 +702,9 @@ TEST_F(ShopperDownloadTest, TheRealSaveDialogOffersTheNameAndDecidesTheDownload)
         bool saved;
     };
     const Case cases[] = {{"Save", true}, {"Cancel", false}};
-    // The dialog keeps GTK's own settings for itself (its size, the last folder); the throwaway
-    // desktop has no settings service to keep them in.
-    g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+    // The dialog keeps GTK's own settings for itself (its size, the last folder): in memory, as
+    // the test process keeps them (e2e_main).
+    ASSERT_STREQ(g_getenv("GSETTINGS_BACKEND"), "memory");
     // Named as the program is, so that a saved file would be filed among the desktop's recent
     // files under the program's name if the list were kept.
     if (!g_get_prgname()) {
