@@ -111,6 +111,9 @@ std::string trim(std::string s) {
 }
 
 std::string tail_lines(const std::string& text, int n) {
+    if (text.empty()) {
+        return text;
+    }
     std::size_t pos = text.size();
     for (int i = 0; i <= n && pos > 0; ++i) {
         pos = text.rfind('\n', pos - 1);

@@ -39,6 +39,15 @@ bool is_cancellation(const GError* error) {
            g_error_matches(error, WEBKIT_MEDIA_ERROR, WEBKIT_MEDIA_ERROR_WILL_HANDLE_LOAD);
 }
 
+// Makes a view and takes it. WebKit keeps a few small blocks for each view it makes that nothing
+// points at; the sanitizer build's leak check names this function to pass over them, since
+// WebKit's own functions carry no names in its stacks. Nothing of ours runs inside, and the view
+// is made in no tail call, so this frame is in the stacks.
+[[gnu::noinline]] WebKitWebView* construct_webkit_view(const char* property, gpointer value) {
+    return static_cast<WebKitWebView*>(
+        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, property, value, nullptr)));
+}
+
 }  // namespace
 
 struct WebView::Impl {
@@ -676,15 +685,13 @@ WebView::WebView(WebView* opener) : m_impl(std::make_unique<Impl>()) {
     if (opener) {
         // The related view brings the opener's session and page process along.
         m_impl->share = opener->m_impl->share;
-        view = static_cast<WebKitWebView*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
-                                                        opener->m_impl->view.get(), nullptr));
+        view = construct_webkit_view("related-view", opener->m_impl->view.get());
     } else {
         m_impl->share = std::make_shared<Impl::SessionShare>(Impl::SessionShare{this});
         m_impl->session.reset(webkit_network_session_new_ephemeral());
-        view = static_cast<WebKitWebView*>(
-            g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", m_impl->session.get(), nullptr));
+        view = construct_webkit_view("network-session", m_impl->session.get());
     }
-    m_impl->view.reset(static_cast<WebKitWebView*>(g_object_ref_sink(view)));
+    m_impl->view.reset(view);
     m_impl->widget = Glib::wrap(GTK_WIDGET(view));
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), m_impl.get());

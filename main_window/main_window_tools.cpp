@@ -1,6 +1,7 @@
 // The main window's page tools beside the commands of its header: windows the page opens, links
 // for other programs, downloads, zoom, find, print and the mouse's back and forward buttons.
 // None of them touches the header, the indicator, the title or strCurrentURL.
+#include <gdkmm/applaunchcontext.h>
 #include <giomm/appinfo.h>
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerscroll.h>
@@ -168,7 +169,10 @@ void MainWindow::on_popup_closed() {
 
 void MainWindow::on_brwWebBrowser_external_link(const std::string& uri) {
     try {
-        Gio::AppInfo::launch_default_for_uri(uri, get_display()->get_app_launch_context());
+        // Taken from GDK directly: gdkmm's get_app_launch_context() adds a reference of its
+        // own that nothing gives back, so every context it returned stayed alive.
+        Gio::AppInfo::launch_default_for_uri(
+            uri, Glib::wrap(gdk_display_get_app_launch_context(get_display()->gobj())));
     } catch (const Glib::Error&) {
         m_label.show_message(no_handler_notice(components::uri_scheme(uri)));
     }

@@ -36,8 +36,12 @@ export XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state"
 export XDG_RUNTIME_DIR="$scratch/runtime"
 export GDK_BACKEND=x11 NO_AT_BRIDGE=1 GTK_A11Y=none
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-# In the sanitizer build: the system libraries' own leftovers are not ours to report.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Sanitizer build: listing the tests runs none of them, so no leak check judges the listing.
+case " $* " in
+*" --gtest_list_tests "*)
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:fast_unwind_on_malloc=1"
+    ;;
+esac
 
 # The page engine's sandbox cannot start for root in a container; users never run this way.
 if [ "$(id -u)" = 0 ]; then
