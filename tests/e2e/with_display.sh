@@ -43,7 +43,7 @@ case " $* " in
     ;;
 esac
 
-# The page engine's sandbox cannot start for root in a container; users never run this way.
+# Root that stays root: the page engine's sandbox cannot start for it in a container.
 if [ "$(id -u)" = 0 ]; then
     export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
 fi
