@@ -84,18 +84,33 @@ one_start() {
             sleep 0.05
         done
     fi
-    local still_shown=0 stacks=""
+    running "$pid" || ended=1
+    local still_shown=0 stacks="" seen="" second_close=-
     if running "$pid"; then
-        # Whether the close was taken at all, and where the program is stuck.
-        [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)" ] && still_shown=1
+        # Whether the close was taken at all: what the window manager had active and focused
+        # then, and whether a second close, as a user would try, ends the program.
+        if [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)" ]; then
+            still_shown=1
+            seen="window=$win active=$(xdotool getactivewindow 2>/dev/null || echo -)"
+            seen+=" focus=$(xdotool getwindowfocus 2>/dev/null || echo -)"
+            seen+=" name=$(xdotool getwindowname "$win" 2>/dev/null | tr ' ' _ || echo -)"
+            timeout 10 xdotool windowactivate --sync "$win" key alt+F4 >/dev/null 2>&1 || true
+            second_close=0
+            deadline=$(($(now_ms) + 10000))
+            while running "$pid" && [ "$(now_ms)" -lt "$deadline" ]; do
+                sleep 0.05
+            done
+            running "$pid" || second_close=1
+        fi
+    fi
+    if running "$pid"; then
+        # Where the program is stuck.
         if command -v gdb >/dev/null; then
             # The main thread first: the one that should have taken the close.
             stacks=$(timeout 60 gdb -p "$pid" -batch -ex 'thread apply 1 bt' \
                 -ex 'thread apply all bt' 2>&1 | grep -E '^(Thread|#)' | head -n 400 || true)
         fi
         kill -KILL "$pid" 2>/dev/null || true
-    else
-        ended=1
     fi
     { wait "$pid" && status=0 || status=$?; } 2>/dev/null
 
@@ -104,7 +119,9 @@ one_start() {
         sanitizer=1
     fi
     echo "start status=$status mapped=$mapped page=$page ended=$ended sanitizer=$sanitizer" \
-        "map_ms=$t_map page_ms=$t_page still_shown=$still_shown close_rc=$close_rc"
+        "map_ms=$t_map page_ms=$t_page still_shown=$still_shown close_rc=$close_rc" \
+        "second_close=$second_close"
+    [ -z "$seen" ] || echo "    at the close: $seen"
     sed 's/^/    /' "$err" | tail -n 40
     [ -z "$stacks" ] || printf '    stacks of the program still running:\n%s\n' "$stacks"
     rm -f "$err"
@@ -221,7 +238,7 @@ elapsed_s=$((($(now_ms) - begin) / 1000))
 
 # ---- counts --------------------------------------------------------------------------------
 
-passed=0 failed=0 crashed=0 sanitizer=0 unmapped=0 no_page=0 hung=0 still_shown=0 no_result=0
+passed=0 failed=0 crashed=0 sanitizer=0 unmapped=0 no_page=0 hung=0 still_shown=0 second_closes=0 no_result=0
 declare -A statuses=() signals=()
 map_times=() page_times=()
 failed_logs=()
@@ -250,6 +267,7 @@ for i in $(seq "$starts"); do
     [ "${r[mapped]}" = 1 ] && [ "${r[page]}" != 1 ] && { no_page=$((no_page + 1)); ok=0; }
     [ "${r[ended]}" = 1 ] || { hung=$((hung + 1)); ok=0; }
     [ "${r[still_shown]}" = 1 ] && still_shown=$((still_shown + 1))
+    [ "${r[second_close]}" = 1 ] && second_closes=$((second_closes + 1))
     [ "${r[status]}" = 0 ] || ok=0
     [ "${r[mapped]}" = 1 ] && map_times+=("${r[map_ms]}")
     [ "${r[page]}" = 1 ] && page_times+=("${r[page_ms]}")
@@ -280,8 +298,8 @@ for s in $(printf '%s\n' "${!statuses[@]}" | sort -n); do
 done
 echo "window never mapped: $unmapped"
 echo "window mapped, start page never shown: $no_page"
-echo "still running 20 s after the window was closed (killed): $hung," \
-    "of them with the window still shown: $still_shown"
+echo "still running 20 s after the window was closed: $hung, of them with the window still" \
+    "shown: $still_shown, ended by a second close: $second_closes"
 echo "no result (the X server or window manager did not start): $no_result"
 echo "start page requests at the portal: $index_requests"
 echo "median time to the window mapped: $(median "${map_times[@]}") ms," \

@@ -116,7 +116,7 @@ ChildOutput run_in_child(const std::function<void(int fd)>& work,
             open = read_available(fds[0], result.output, 10);
         } else {
             // The pipe is closed but the child has not ended yet.
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         const pid_t waited = ::waitpid(pid, &status, WNOHANG);
         if (waited == pid || (waited < 0 && errno != EINTR)) {
