@@ -7,7 +7,7 @@ packages=(
     g++ cmake pkg-config make
     libgtkmm-4.0-dev libwebkitgtk-6.0-dev libsoup-3.0-dev libglib2.0-dev-bin libx11-dev
     libgtest-dev openssl glib-networking
-    xvfb xauth openbox x11-utils xdotool fonts-dejavu-core
+    xvfb xauth openbox x11-utils xdotool wmctrl fonts-dejavu-core
     clang-14 libclang-rt-14-dev valgrind
     dpkg-dev desktop-file-utils appstream
 )
