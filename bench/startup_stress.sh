@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Start-up stress: many cold starts of the built program, each on an X server of its own, a few
 # at a time. Each start runs until its window is mapped and shows the start page, then the
-# window is closed as a user closes it (Alt+F4, the window manager's Close) and the program
-# must end with status 0. Prints what went wrong how often, and "N passed, N failed" last.
+# window is closed as a user closes it (through the window manager, as a task bar does) and the
+# program must end with status 0. Prints what went wrong how often, and "N passed, N failed" last.
 # Ends with status 0 when every start passed, 1 when one failed, 77 when the portal's port stays
 # taken. See bench/README.md.
 set -euo pipefail
@@ -13,7 +13,8 @@ root=$(cd "$here/.." && pwd)
 usage() {
     cat >&2 <<'EOF'
 usage: bench/startup_stress.sh [--build DIR] [--starts N] [--jobs N] [--program FILE]
-                               [--portal FILE] [--port N] [--title TEXT] [--keep-logs DIR]
+                               [--portal FILE] [--port N] [--title TEXT] [--close key|wm]
+                               [--keep-logs DIR]
   --build DIR     the build to take the program, the portal and its port from (default: build)
   --starts N      cold starts in all (default 400)
   --jobs N        starts running at once (default 4)
@@ -21,6 +22,8 @@ usage: bench/startup_stress.sh [--build DIR] [--starts N] [--jobs N] [--program 
   --portal FILE   the portal server (default: DIR/portal/tradewick-portal)
   --port N        the portal port compiled into the program (default: read from DIR)
   --title TEXT    the start page's title (default: the sample portal's)
+  --close HOW     wm: asks the window manager, as a task bar's Close does (default);
+                  key: Alt+F4
   --keep-logs DIR keeps the output of every failed start there
 EOF
     exit 2
@@ -39,8 +42,20 @@ running() {
     [ "${stat:0:1}" != Z ]
 }
 
+# Closes the window as a user does: the Close of a task bar, which asks the window manager
+# (_NET_CLOSE_WINDOW), or Alt+F4, the window manager's Close key. Either way the window manager
+# sends the program WM_DELETE_WINDOW. The key, typed through XTEST, is lost now and then by the
+# time it reaches the window manager (a bare GTK window with a web view loses it as often), so it
+# is not the default.
+close_window() {
+    case $1 in
+    key) timeout 10 xdotool windowactivate --sync "$2" key alt+F4 >/dev/null 2>&1 ;;
+    wm) timeout 10 wmctrl -i -c "$2" >/dev/null 2>&1 ;;
+    esac
+}
+
 one_start() {
-    local program=$1 title=$2
+    local program=$1 title=$2 close=$3
     local err pid win="" mapped=0 page=0 ended=0 status=0 sanitizer=0
     local t0 t_map=0 t_page=0 deadline close_rc=-
     err=$(mktemp "${TMPDIR:-/tmp}/twk-stress-err.XXXXXX")
@@ -76,8 +91,7 @@ one_start() {
     # Closed as a user closes it, then given 20 s to end.
     if running "$pid"; then
         if [ -n "$win" ]; then
-            timeout 10 xdotool windowactivate --sync "$win" key alt+F4 >/dev/null 2>&1 &&
-                close_rc=0 || close_rc=$?
+            close_window "$close" "$win" && close_rc=0 || close_rc=$?
         fi
         deadline=$(($(now_ms) + 20000))
         while running "$pid" && [ "$(now_ms)" -lt "$deadline" ]; do
@@ -94,7 +108,7 @@ one_start() {
             seen="window=$win active=$(xdotool getactivewindow 2>/dev/null || echo -)"
             seen+=" focus=$(xdotool getwindowfocus 2>/dev/null || echo -)"
             seen+=" name=$(xdotool getwindowname "$win" 2>/dev/null | tr ' ' _ || echo -)"
-            timeout 10 xdotool windowactivate --sync "$win" key alt+F4 >/dev/null 2>&1 || true
+            close_window "$close" "$win" || true
             second_close=0
             deadline=$(($(now_ms) + 10000))
             while running "$pid" && [ "$(now_ms)" -lt "$deadline" ]; do
@@ -140,6 +154,7 @@ starts=400
 jobs=4
 program="" portal="" port="" keep_logs=""
 title="Tradewick Market - Home"
+close=wm
 while [ $# -gt 0 ]; do
     case $1 in
     --build) build=$2 ;;
@@ -149,13 +164,14 @@ while [ $# -gt 0 ]; do
     --portal) portal=$2 ;;
     --port) port=$2 ;;
     --title) title=$2 ;;
+    --close) close=$2 ;;
     --keep-logs) keep_logs=$2 ;;
     *) usage ;;
     esac
     [ $# -ge 2 ] || usage
     shift 2
 done
-[[ $starts =~ ^[1-9][0-9]*$ && $jobs =~ ^[1-9][0-9]*$ ]] || usage
+[[ $starts =~ ^[1-9][0-9]*$ && $jobs =~ ^[1-9][0-9]*$ && $close =~ ^(key|wm)$ ]] || usage
 program=${program:-$build/bin/tradewick}
 portal=${portal:-$build/portal/tradewick-portal}
 if [ -z "$port" ]; then
@@ -212,7 +228,7 @@ while :; do
 done
 
 echo "Starting $program $starts times, $jobs at a time, each on an X server of its own" \
-    "($(id -un), portal on port $port)"
+    "($(id -un), portal on port $port, closed by $close)"
 begin=$(now_ms)
 wait_for_one() {
     local done_pid=""
@@ -228,7 +244,8 @@ for i in $(seq "$starts"); do
         wait_for_one
     done
     # A session of its own, so an interrupted stress ends the start with all it started.
-    setsid "$with_display" "$self" --one "$program" "$title" >"$scratch/$i.log" 2>&1 </dev/null &
+    setsid "$with_display" "$self" --one "$program" "$title" "$close" >"$scratch/$i.log" 2>&1 \
+        </dev/null &
     live[$!]=1
 done
 while [ ${#live[@]} -gt 0 ]; do
