@@ -115,20 +115,33 @@ PortalServer::~PortalServer() {
     }
 }
 
-unsigned PortalServer::start(unsigned port) {
+unsigned PortalServer::start(unsigned port, const std::string& host) {
     if (m_port != 0) {
         throw std::logic_error("PortalServer::start called twice");
     }
+    const std::string where = host + ":" + std::to_string(port);
     if (port > 65535) {
-        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) +
-                                 ": not a port number");
+        throw std::runtime_error("cannot listen on " + where + ": not a port number");
     }
+    GInetAddress* address = g_inet_address_new_from_string(host.c_str());
+    const bool loopback = address && g_inet_address_get_family(address) == G_SOCKET_FAMILY_IPV4 &&
+                          g_inet_address_get_is_loopback(address);
+    if (!loopback) {
+        if (address) {
+            g_object_unref(address);
+        }
+        throw std::runtime_error("cannot listen on " + where + ": not an IPv4 loopback address");
+    }
+    GSocketAddress* socket_address = g_inet_socket_address_new(address, static_cast<guint16>(port));
+    g_object_unref(address);
     GError* error = nullptr;
-    if (!soup_server_listen_local(m_server.get(), port, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    const bool listening = soup_server_listen(m_server.get(), socket_address,
+                                              static_cast<SoupServerListenOptions>(0), &error);
+    g_object_unref(socket_address);
+    if (!listening) {
         std::string reason = error ? error->message : "unknown error";
         g_clear_error(&error);
-        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
-                                 reason);
+        throw std::runtime_error("cannot listen on " + where + ": " + reason);
     }
     GSList* uris = soup_server_get_uris(m_server.get());
     if (uris) {
@@ -137,14 +150,15 @@ unsigned PortalServer::start(unsigned port) {
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     if (m_port == 0) {
         soup_server_disconnect(m_server.get());
-        throw std::runtime_error("listening on 127.0.0.1 gave no port");
+        throw std::runtime_error("listening on " + host + " gave no port");
     }
+    m_host = host;
     m_context = g_main_context_ref_thread_default();
     return m_port;
 }
 
 std::string PortalServer::base_url() const {
-    return m_port == 0 ? std::string() : "http://127.0.0.1:" + std::to_string(m_port);
+    return m_port == 0 ? std::string() : "http://" + m_host + ":" + std::to_string(m_port);
 }
 
 void PortalServer::on_request(std::function<void(const std::string& path)> handler) {

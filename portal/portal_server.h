@@ -1,5 +1,6 @@
-// The sample portal's web server: static files from one folder on 127.0.0.1, with a request log
-// and responses that can be delayed or held so a "page still loading" state can be observed.
+// The sample portal's web server: static files from one folder on a loopback address, with a
+// request log and responses that can be delayed or held so a "page still loading" state can be
+// observed.
 #pragma once
 
 #include <functional>
@@ -29,7 +30,8 @@ std::optional<std::string> file_under_root(const std::string& root_dir,
 /// "application/octet-stream" for an unknown one.
 std::string content_type_for(const std::string& file_name);
 
-/// A libsoup server for the files under one folder, on 127.0.0.1 only.
+/// A libsoup server for the files under one folder, on a loopback address only (127.0.0.1
+/// unless told).
 ///
 /// Everything runs on the thread-default GLib main context of the thread that calls start()
 /// (the default context in the program and the tests); the caller spins that context. Answers
@@ -48,12 +50,13 @@ class PortalServer {
     PortalServer(const PortalServer&) = delete;
     PortalServer& operator=(const PortalServer&) = delete;
 
-    /// Listens on 127.0.0.1:port (0 lets the system pick a free port) and returns the port in
-    /// use. Throws std::runtime_error when the port cannot be had (for one, when it is taken),
-    /// std::logic_error when called a second time.
-    unsigned start(unsigned port = 0);
+    /// Listens on host:port (0 lets the system pick a free port) and returns the port in use.
+    /// The host is an IPv4 loopback address (127.0.0.0/8), so tests can have a second origin.
+    /// Throws std::runtime_error when the port cannot be had (for one, when it is taken) or the
+    /// host is not such an address, std::logic_error when called a second time.
+    unsigned start(unsigned port = 0, const std::string& host = "127.0.0.1");
 
-    /// "http://127.0.0.1:PORT" of the listening server; empty before start().
+    /// "http://HOST:PORT" of the listening server; empty before start().
     std::string base_url() const;
 
     /// The port from start(); 0 before.
@@ -122,6 +125,7 @@ class PortalServer {
     std::unique_ptr<SoupServer, ServerUnref> m_server;
     GMainContext* m_context = nullptr;  // a reference of ours, taken at start()
     unsigned m_port = 0;
+    std::string m_host;
     std::vector<std::string> m_log;
     std::function<void(const std::string&)> m_on_request;
     std::map<std::string, unsigned> m_delays;

@@ -521,6 +521,20 @@ TEST(PortalServerStart, SecondServerOnATakenPortThrows) {
     EXPECT_THROW(first.start(), std::logic_error);
 }
 
+// A second loopback address gives the tests a second origin; nothing else may be listened on.
+TEST(PortalServerStart, ListensOnAnotherLoopbackAddressOnly) {
+    PortalServer other(TWK_PORTAL_SOURCE_DIR "/site");
+    const unsigned port = other.start(0, "127.0.0.2");
+    EXPECT_EQ(other.base_url(), "http://127.0.0.2:" + std::to_string(port));
+    Client client;
+    EXPECT_EQ(client.get(other.base_url(), "/adv/index.htm")->status, 200u);
+
+    for (const char* host : {"0.0.0.0", "192.0.2.1", "::1", "localhost", ""}) {
+        PortalServer refused(".");
+        EXPECT_THROW(refused.start(0, host), std::runtime_error) << host;
+    }
+}
+
 // The shipped sample: every category in twk.cat has its page, reachable the way the browser
 // asks for it, and the pages the program relies on are there.
 TEST(SampleSite, HasAPageForEveryCategory) {
