@@ -1,7 +1,7 @@
 // Tradewick: a small browser for one shopping portal.
 #include <gtkmm/application.h>
+#include <gtkmm/settings.h>
 
-#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -9,23 +9,8 @@
 #include "build_config.h"
 #include "components/fatal_error.h"
 #include "components/rendering.h"
+#include "core/addresses.h"
 #include "main_window/main_window.h"
-
-namespace {
-
-// The directory of the running executable, with symlinks resolved, so a copy of the program
-// anywhere reads the files that lie beside it.
-std::string program_directory() {
-    char path[PATH_MAX];
-    if (!::realpath("/proc/self/exe", path)) {
-        return ".";
-    }
-    std::string dir(path);
-    const auto slash = dir.rfind('/');
-    return slash == 0 ? "/" : dir.substr(0, slash);
-}
-
-}  // namespace
 
 int main() {
     // Before GTK starts its threads: the choice is handed over in the environment.
@@ -39,9 +24,17 @@ int main() {
         if (window) {
             return;
         }
+        // Before any window can open a file chooser: nothing the shopper picks or saves goes
+        // into the desktop's recent files.
+        if (auto settings = Gtk::Settings::get_default()) {
+            settings->property_gtk_recent_files_enabled() = false;
+        }
         try {
             window = std::make_unique<tradewick::MainWindow>(
-                tradewick::MainWindowSettings{tradewick::build::portal_base, program_directory()});
+                // Every file the program reads lies beside its executable: without it, the
+                // program ends rather than read the working directory.
+                tradewick::MainWindowSettings{tradewick::build::portal_base,
+                                              tradewick::program_directory("/proc/self/exe")});
         } catch (...) {
             // The window is never shown; the box reports why and ends the program.
             tradewick::components::report_failure(

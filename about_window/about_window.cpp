@@ -6,13 +6,13 @@
 #include <gtkmm/stylecontext.h>
 
 #include <stdexcept>
+#include <utility>
 
-#include "about_window/about_text.h"
 #include "build_config.h"
 #include "components/fatal_error.h"
-#include "components/mnemonic.h"
-#include "main_window/addresses.h"
-#include "main_window/main_window.h"
+#include "components/skin.h"
+#include "core/about_text.h"
+#include "core/mnemonic.h"
 
 // Last: Xlib's macros (None, Status, ...) must not reach the C++ headers above.
 #include <gdk/gdk.h>
@@ -75,7 +75,9 @@ void keep_off_task_bar(Gtk::Window& window) {
 
 }  // namespace
 
-AboutWindow::AboutWindow(MainWindow& main) : m_main(main) {
+AboutWindow::AboutWindow(Gtk::Window& parent, components::Skin& skin,
+                         Glib::RefPtr<Gdk::Paintable> logo)
+    : m_parent(parent), m_skin(skin), m_logo(std::move(logo)) {
     build_controls();
     try {
         on_frmAbout_load();
@@ -103,7 +105,7 @@ void AboutWindow::release_controls() {
 void AboutWindow::build_controls() {
     // A fixed dialog over the main window: modal, no minimise or maximise, no icon.
     set_modal(true);
-    set_transient_for(m_main);
+    set_transient_for(m_parent);
     set_resizable(false);
     // Closing only hides it; its owner then destroys it, outside the handler that closed it.
     set_hide_on_close(true);
@@ -158,20 +160,19 @@ void AboutWindow::build_controls() {
 }
 
 void AboutWindow::on_frmAbout_load() {
-    m_main.skin().apply(*this);
+    m_skin.apply(*this);
     set_title(about_caption(build::app_title));
     lblTitle.set_caption(
         about_title_text({build::version_major, build::version_minor, build::version_revision}));
     std::string text = about_description_text();
     lblDesc.set_caption(text);
     // The same picture object as the main window's logo; the box fits itself around it.
-    const auto logo = m_main.logo_picture();
-    if (!logo) {
+    if (!m_logo) {
         throw std::runtime_error("the main window's logo shows no picture");
     }
-    picLogo.set_paintable(logo);
-    const float width = static_cast<float>(logo->get_intrinsic_width()) * twips_per_pixel;
-    const float height = static_cast<float>(logo->get_intrinsic_height()) * twips_per_pixel;
+    picLogo.set_paintable(m_logo);
+    const float width = static_cast<float>(m_logo->get_intrinsic_width()) * twips_per_pixel;
+    const float height = static_cast<float>(m_logo->get_intrinsic_height()) * twips_per_pixel;
     m_client_area.set_rect(picLogo, {picLogo_origin.left, picLogo_origin.top,
                                      width + picture_border, height + picture_border});
 }
@@ -180,9 +181,10 @@ void AboutWindow::on_cmdOK_click() {
     close();
 }
 
+// The owner's handler runs first, so the view has its address before the window closes; what
+// it throws goes on to the default error reporting and the window stays.
 void AboutWindow::on_cmdInfo_click() {
-    m_main.set_current_url(info_page_address(m_main.portal_base()));
-    m_main.web_view().navigate(m_main.current_url());
+    m_signal_more_info.emit();
     close();
 }
 

@@ -1,9 +1,11 @@
 // frmAbout: the modal window that names the product, its version and its author.
 #pragma once
 
+#include <gdkmm/paintable.h>
 #include <gtkmm/button.h>
 #include <gtkmm/picture.h>
 #include <gtkmm/window.h>
+#include <sigc++/signal.h>
 
 #include <vector>
 
@@ -12,17 +14,25 @@
 
 namespace tradewick {
 
-class MainWindow;
+namespace components {
+class Skin;
+}
 
-/// The About window of `main`: a fixed-size modal dialog over it. Constructing it runs its load
-/// sequence; each opening makes a new one, so nothing carries over from the last. OK, More Info
-/// and the window manager's close only hide it; its owner destroys it once it is hidden.
+/// The About window: a fixed-size modal dialog over its parent window. Constructing it runs its
+/// load sequence; each opening makes a new one, so nothing carries over from the last. OK, More
+/// Info and the window manager's close only hide it; its owner destroys it once it is hidden.
 class AboutWindow : public Gtk::Window {
   public:
-    /// Builds the controls and runs the load sequence; throws when a load step fails.
-    explicit AboutWindow(MainWindow& main);
+    /// Builds the controls over `parent` and runs the load sequence, which dresses the window
+    /// with `skin` and shows `logo`, the very picture object of the parent's logo. Throws when a
+    /// load step fails (`logo` empty among them).
+    AboutWindow(Gtk::Window& parent, components::Skin& skin, Glib::RefPtr<Gdk::Paintable> logo);
     /// Lets go of the controls before they are destroyed.
     ~AboutWindow() override;
+
+    /// Raised by More Info before the window closes; its handler sends the parent's view to the
+    /// information page.
+    sigc::signal<void()>& signal_more_info() { return m_signal_more_info; }
 
   private:
     friend struct AboutWindowTestAccess;
@@ -34,7 +44,10 @@ class AboutWindow : public Gtk::Window {
     // Disconnects the handlers and unparents the controls before they are destroyed.
     void release_controls();
 
-    MainWindow& m_main;
+    Gtk::Window& m_parent;
+    components::Skin& m_skin;
+    Glib::RefPtr<Gdk::Paintable> m_logo;
+    sigc::signal<void()> m_signal_more_info;
     std::vector<sigc::connection> m_connections;
 
     Gtk::Button cmdOK;

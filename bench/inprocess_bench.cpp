@@ -36,9 +36,10 @@
 #include "components/rendering.h"
 #include "components/skin.h"
 #include "components/text_list_model.h"
+#include "core/addresses.h"
+#include "core/category_file.h"
 #include "long_category_file.h"
-#include "main_window/addresses.h"
-#include "main_window/category_file.h"
+#include "main_loop.h"
 #include "portal_server.h"
 #include "window_access.h"
 
@@ -55,27 +56,13 @@ double ms_between(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// Runs the default main context until `done` holds or `timeout` passes; returns done().
+// The waits wake at least every 5 ms, so a measure that ends at a deadline ends within that.
 bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() >= deadline) {
-            return done();
-        }
-        // A wake-up at least every 5 ms, so deadlines hold even when nothing happens.
-        GSource* wake = g_timeout_source_new(5);
-        g_source_set_callback(
-            wake, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
-        g_source_attach(wake, nullptr);
-        g_main_context_iteration(nullptr, TRUE);
-        g_source_destroy(wake);
-        g_source_unref(wake);
-    }
-    return true;
+    return tradewick::test_support::spin_until(done, timeout, 5ms);
 }
 
 void spin_for(std::chrono::milliseconds duration) {
-    spin_until([] { return false; }, duration);
+    tradewick::test_support::spin_for(duration, 5ms);
 }
 
 [[noreturn]] void fail(const std::string& what) {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "components/child_probe.h"
+#include "core/child_probe.h"
 
 namespace tradewick::components {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "components/renderer_rule.h"
+#include "core/renderer_rule.h"
 
 namespace tradewick::components {
 

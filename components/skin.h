@@ -11,20 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "components/skin_format.h"
+#include "core/skin_format.h"
+#include "core/skin_style.h"
 
 namespace tradewick::components {
-
-/// CSS class of every dressed window; all of the skin's rules hang below `window.tw-skinned`,
-/// so windows the skin was not given keep the system look.
-inline constexpr const char* skinned_window_class = "tw-skinned";
-/// CSS class of the header frame, drawn as the skin's bevelled panel.
-inline constexpr const char* skin_header_class = "tw-header";
-/// CSS class of a header frame that draws the panel itself (see Skin::panel_texture); the
-/// style sheet then gives it the panel's colours only.
-inline constexpr const char* skin_drawn_panel_class = "tw-drawn-panel";
-/// CSS class of the skin's labels (SkinLabel sets it).
-inline constexpr const char* skin_label_class = "tw-skin-label";
 
 /// Holds one skin and dresses any number of windows with it. One CssProvider per Skin, put on
 /// each display once; dressing a window adds the "tw-skinned" class to it. The Skin must outlive
@@ -46,8 +36,7 @@ class Skin {
     /// From now on `window` is drawn with this skin. Any window, any number of times.
     void apply(Gtk::Window& window);
 
-    /// The style sheet the skin puts on the display: a fixed template filled from the skin data,
-    /// images inlined as PNG data: URLs.
+    /// The style sheet the skin puts on the display (see skin_style_sheet).
     std::string css() const;
 
     /// The bevelled panel image, hue turned, drawn at `width` x `height` device pixels for a

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "components/mnemonic.h"
 #include "components/skin.h"
+#include "core/mnemonic.h"
 
 namespace tradewick::components {
 

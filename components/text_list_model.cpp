@@ -10,6 +10,7 @@ struct TwTextList {
     GObject parent;
     std::vector<std::string>* texts;
     std::vector<GtkStringObject*>* items;  // made on first use, null until then
+    tradewick::components::ShowText show;
 };
 
 struct TwTextListClass {
@@ -37,7 +38,8 @@ gpointer get_item(GListModel* model, guint position) {
     }
     GtkStringObject*& item = (*self->items)[position];
     if (!item) {
-        item = gtk_string_object_new((*self->texts)[position].c_str());
+        const std::string& text = (*self->texts)[position];
+        item = gtk_string_object_new(self->show ? self->show(text).c_str() : text.c_str());
     }
     return g_object_ref(item);
 }
@@ -81,8 +83,9 @@ void tw_text_list_init(TwTextList* self) {
 
 namespace tradewick::components {
 
-Glib::RefPtr<Gio::ListModel> make_text_list_model() {
+Glib::RefPtr<Gio::ListModel> make_text_list_model(ShowText show) {
     auto* model = static_cast<TwTextList*>(g_object_new(tw_text_list_get_type(), nullptr));
+    model->show = show;
     return Glib::wrap(G_LIST_MODEL(model));  // takes our reference
 }
 
@@ -99,6 +102,14 @@ void set_texts(const Glib::RefPtr<Gio::ListModel>& model, std::vector<std::strin
     if (removed != 0 || added != 0) {
         g_list_model_items_changed(model->gobj(), 0, removed, added);
     }
+}
+
+const std::vector<std::string>& texts(const Glib::RefPtr<Gio::ListModel>& model) {
+    static const std::vector<std::string> no_texts;
+    if (!model || !TW_IS_TEXT_LIST(model->gobj())) {
+        return no_texts;
+    }
+    return *TW_TEXT_LIST(model->gobj())->texts;
 }
 
 }  // namespace tradewick::components

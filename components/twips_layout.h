@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "main_window/layout.h"
+#include "core/twips.h"
 
 namespace tradewick::components {
 

@@ -6,6 +6,7 @@
 #include <sigc++/signal.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,8 +14,9 @@
 #include <string>
 #include <utility>
 
-#include "components/error_page.h"
-#include "components/web_rules.h"
+#include "core/error_page.h"
+#include "core/origin.h"
+#include "core/web_rules.h"
 
 namespace tradewick::components {
 
@@ -39,7 +41,11 @@ class Download {
     std::string uri() const;
     /// The view the download started from; null when there was none or it has gone.
     WebView* view() const;
-    /// The file name the server suggested (empty until destination_needed).
+    /// The longest file name, in bytes, a download can be saved under: until it is complete
+    /// the engine writes it under that name with ".wkdownload" added, which must fit as well.
+    static constexpr std::size_t max_name_bytes = max_file_name_bytes - 11;
+
+    /// The file name the server suggested, as it wrote it (empty until destination_needed).
     std::string suggested_name() const;
     /// The file it is written to; empty until save_to().
     std::string destination() const;
@@ -100,6 +106,16 @@ class WebView {
     std::string location_name() const;
     /// The address of the page shown.
     std::string address() const;
+    /// The address of the page on screen: the last load's once it has committed, followed by
+    /// moves inside the page; a load under way moves it to another origin only as it commits.
+    std::string shown_address() const;
+
+    /// How the page shown came: trusted only over https with a certificate the engine trusts;
+    /// plain while the view shows one of our pages about a failure, or nothing.
+    Connection security() const;
+    /// Raised when shown_address(), or what is known of its connection, may have changed: as
+    /// a load commits or ends, and as the page moves inside itself.
+    sigc::signal<void()>& signal_address_changed() { return m_address_changed; }
 
     /// The failure whose page of ours the view shows in place of a page, if it shows one.
     /// A failed load, an error answer with no page of its own, a refused certificate or the
@@ -143,8 +159,8 @@ class WebView {
     /// Raised when a download starts in this view's session: a response the view cannot show
     /// (or a PDF, or an attachment) in this view or in any view made from it. Raised by the
     /// view that made the session only. A download no one keeps is cancelled.
-    sigc::signal<void(std::shared_ptr<Download>)>& signal_download_started() {
-        return m_download_started;
+    sigc::signal<void(std::shared_ptr<Download>)>& signal_file_transfer_started() {
+        return m_file_transfer_started;
     }
 
     /// The zoom of the page, 1 = as designed.
@@ -169,6 +185,11 @@ class WebView {
     /// Raised when the page asks to be printed (window.print()), just before the print dialog
     /// opens over the view's window.
     sigc::signal<void()>& signal_print_requested() { return m_print_requested; }
+    /// Raised when the print dialog a page asked for has closed.
+    sigc::signal<void()>& signal_print_dialog_closed() { return m_print_dialog_closed; }
+    /// Decides, each time a page asks to be printed, whether the print dialog opens: false
+    /// drops the request, and print_requested is not raised. Without a gate every one opens it.
+    void set_page_print_gate(std::function<bool()> gate);
 
     struct Impl;
 
@@ -179,12 +200,14 @@ class WebView {
     sigc::signal<void()> m_before_navigate2;
     sigc::signal<void()> m_download_complete;
     sigc::signal<void()> m_title_changed;
+    sigc::signal<void()> m_address_changed;
     sigc::signal<void()> m_ready_to_show;
     sigc::signal<void()> m_close_requested;
     sigc::signal<void(const std::string&)> m_external_link;
-    sigc::signal<void(std::shared_ptr<Download>)> m_download_started;
+    sigc::signal<void(std::shared_ptr<Download>)> m_file_transfer_started;
     sigc::signal<void(unsigned)> m_matches_counted;
     sigc::signal<void()> m_print_requested;
+    sigc::signal<void()> m_print_dialog_closed;
 };
 
 }  // namespace tradewick::components

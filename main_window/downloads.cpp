@@ -1,7 +1,5 @@
 #include "main_window/downloads.h"
 
-#include <gtkmm/settings.h>
-
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
@@ -10,8 +8,8 @@
 #include <algorithm>
 
 #include "components/fatal_error.h"
-#include "components/web_rules.h"
-#include "main_window/page_tools.h"
+#include "core/page_tools.h"
+#include "core/web_rules.h"
 
 namespace tradewick {
 
@@ -36,26 +34,35 @@ void Downloads::set_asker(SaveLocationAsker asker) {
 void Downloads::start(std::shared_ptr<components::Download> download) {
     std::weak_ptr<components::Download> weak = download;
     const components::Download* raw = download.get();
-    download->signal_destination_needed().connect(guarded(
-        [this, weak](const std::string& name) { on_dwnFile_destination_needed(weak, name); }));
+    download->signal_destination_needed().connect(
+        guarded([this, weak](const std::string& name) { on_destination_needed(weak, name); }));
     download->signal_ended().connect(
         guarded([this, raw](components::DownloadEnd end, const std::string& reason) {
-            on_dwnFile_ended(raw, end, reason);
+            on_download_ended(raw, end, reason);
         }));
     m_downloads.push_back(std::move(download));
 }
 
-void Downloads::on_dwnFile_destination_needed(const std::weak_ptr<components::Download>& weak,
-                                              const std::string& suggested_name) {
+void Downloads::on_destination_needed(const std::weak_ptr<components::Download>& weak,
+                                      const std::string& suggested_name) {
     auto download = weak.lock();
     if (!download) {
         return;
     }
+    const std::string name =
+        components::safe_file_name(suggested_name, components::Download::max_name_bytes);
+    // A page that starts many downloads at once gets one dialog, not a pile of them.
+    if (asking() || (m_other_dialog_open && m_other_dialog_open())) {
+        download->cancel();
+        m_notice.show_message(download_refused_notice(name));
+        return;
+    }
     // The answer may come after this window or the download has gone; it then does nothing.
-    auto answer = [weak, alive = std::weak_ptr<bool>(m_alive)](const std::string& file_name) {
+    auto answer = [this, weak, alive = std::weak_ptr<bool>(m_alive)](const std::string& file_name) {
         if (alive.expired()) {
             return;
         }
+        --m_asking;
         if (auto d = weak.lock()) {
             if (file_name.empty()) {
                 d->cancel();
@@ -65,7 +72,7 @@ void Downloads::on_dwnFile_destination_needed(const std::weak_ptr<components::Do
         }
     };
     Gtk::Window& parent = parent_for(*download);
-    const std::string name = components::safe_file_name(suggested_name);
+    ++m_asking;
     if (m_asker) {
         m_asker(parent, name, answer);
     } else {
@@ -73,10 +80,11 @@ void Downloads::on_dwnFile_destination_needed(const std::weak_ptr<components::Do
     }
 }
 
-void Downloads::on_dwnFile_ended(const components::Download* download, components::DownloadEnd end,
-                                 const std::string& reason) {
+void Downloads::on_download_ended(const components::Download* download, components::DownloadEnd end,
+                                  const std::string& reason) {
     const std::string name = download->destination().empty()
-                                 ? components::safe_file_name(download->suggested_name())
+                                 ? components::safe_file_name(download->suggested_name(),
+                                                              components::Download::max_name_bytes)
                                  : Glib::path_get_basename(download->destination());
     m_notice.show_message(download_notice(end, name, reason));
     // Let go of it once its own signal has returned.
@@ -90,9 +98,6 @@ void Downloads::on_dwnFile_ended(const components::Download* download, component
 
 void Downloads::ask_with_file_chooser(Gtk::Window& parent, const std::string& suggested_name,
                                       std::function<void(const std::string&)> answer) {
-    // The program writes no files of its own: the toolkit would otherwise add every saved file
-    // to the desktop's list of recent files.
-    parent.get_settings()->property_gtk_recent_files_enabled() = false;
     auto dialog = Gtk::FileChooserNative::create(
         "Save File", parent, Gtk::FileChooser::Action::SAVE, "_Save", "_Cancel");
     dialog->set_modal(true);

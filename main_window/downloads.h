@@ -22,8 +22,9 @@ using SaveLocationAsker = std::function<void(Gtk::Window& parent, const std::str
 
 /// Every download of one window's session. Nothing is saved without asking: each download waits
 /// until the user has picked a file (the default asker shows a Gtk::FileChooserNative), goes
-/// only there, and is cancelled when the user declines. A notice says when one is saved or has
-/// failed.
+/// only there, and is cancelled when the user declines. One is asked about at a time: a download
+/// that comes while the user is asked, or while another dialog of the window is open, is
+/// refused. A notice says when one is saved, refused or has failed.
 class Downloads {
   public:
     /// Downloads for `window`, told in `notice`; both must outlive this.
@@ -38,14 +39,21 @@ class Downloads {
     /// Replaces how the user is asked where to save (tests answer without a dialog); an empty
     /// function brings back the file chooser.
     void set_asker(SaveLocationAsker asker);
+    /// Tells whether another dialog of the window is open, so that a download is refused
+    /// meanwhile; without it only this one's own question counts.
+    void set_other_dialog_open(std::function<bool()> open) {
+        m_other_dialog_open = std::move(open);
+    }
+    /// True while the user is asked where to save a download.
+    bool asking() const { return m_asking > 0; }
     /// The downloads not yet ended.
     std::size_t under_way() const { return m_downloads.size(); }
 
   private:
-    void on_dwnFile_destination_needed(const std::weak_ptr<components::Download>& download,
-                                       const std::string& suggested_name);
-    void on_dwnFile_ended(const components::Download* download, components::DownloadEnd end,
-                          const std::string& reason);
+    void on_destination_needed(const std::weak_ptr<components::Download>& download,
+                               const std::string& suggested_name);
+    void on_download_ended(const components::Download* download, components::DownloadEnd end,
+                           const std::string& reason);
     void ask_with_file_chooser(Gtk::Window& parent, const std::string& suggested_name,
                                std::function<void(const std::string&)> answer);
     Gtk::Window& parent_for(const components::Download& download);
@@ -53,6 +61,8 @@ class Downloads {
     Gtk::Window& m_window;
     Notice& m_notice;
     SaveLocationAsker m_asker;
+    std::function<bool()> m_other_dialog_open;
+    int m_asking = 0;  // questions asked and not yet answered
     std::vector<std::shared_ptr<components::Download>> m_downloads;
     std::vector<Glib::RefPtr<Gtk::FileChooserNative>> m_dialogs;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -48,9 +48,9 @@ FindBar::FindBar(components::WebView& view)
     c.push_back(m_next.signal_clicked().connect(guarded([this] { on_next_clicked(); })));
     c.push_back(m_close.signal_clicked().connect(guarded([this] { on_close_clicked(); })));
     c.push_back(view.signal_matches_counted().connect(
-        guarded([this](unsigned count) { on_brwWebBrowser_matches_counted(count); })));
-    c.push_back(view.signal_download_complete().connect(
-        guarded([this] { on_brwWebBrowser_download_complete(); })));
+        guarded([this](unsigned count) { on_view_matches_counted(count); })));
+    c.push_back(
+        view.signal_download_complete().connect(guarded([this] { on_view_download_complete(); })));
 
     // Shift+Enter goes back, as in other browsers' find bars.
     auto keys = Gtk::ShortcutController::create();
@@ -119,7 +119,7 @@ void FindBar::on_close_clicked() {
     close();
 }
 
-void FindBar::on_brwWebBrowser_matches_counted(unsigned count) {
+void FindBar::on_view_matches_counted(unsigned count) {
     if (m_text.empty()) {
         return;  // an answer for a search given up since
     }
@@ -128,7 +128,7 @@ void FindBar::on_brwWebBrowser_matches_counted(unsigned count) {
 }
 
 // A new page has other matches; the bar finds them while it is open.
-void FindBar::on_brwWebBrowser_download_complete() {
+void FindBar::on_view_download_complete() {
     if (get_visible() && !m_text.empty()) {
         search();
     }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "components/web_view.h"
-#include "main_window/page_tools.h"
+#include "core/page_tools.h"
 
 namespace tradewick {
 
@@ -41,8 +41,8 @@ class FindBar : public Gtk::Box {
     void on_previous_clicked();
     void on_next_clicked();
     void on_close_clicked();
-    void on_brwWebBrowser_matches_counted(unsigned count);
-    void on_brwWebBrowser_download_complete();
+    void on_view_matches_counted(unsigned count);
+    void on_view_download_complete();
 
     void search();
     void show_matches();

@@ -5,18 +5,19 @@
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/icontheme.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/shortcutcontroller.h>
 
 #include "about_window/about_window.h"
 #include "components/crisp_paintable.h"
 #include "components/fatal_error.h"
-#include "components/mnemonic.h"
-#include "components/text_list_model.h"
-#include "main_window/addresses.h"
-#include "main_window/category_file.h"
+#include "components/picture_box.h"
+#include "core/addresses.h"
+#include "core/category_file.h"
+#include "core/mnemonic.h"
+#include "core/resize_rule.h"
 #include "main_window/layout.h"
 #include "main_window/popup_window.h"
-#include "main_window/resize_rule.h"
 
 namespace tradewick {
 
@@ -27,41 +28,21 @@ namespace {
 constexpr const char* skin_resource = "/org/tradewick/skin/standard.skin";
 constexpr const char* logo_resource = "/org/tradewick/images/logo.gif";
 constexpr const char* icon_resource_path = "/org/tradewick/icons";
-constexpr unsigned timer_interval_ms = 5;
 
 void set_mnemonic_caption(Gtk::Button& button, const char* caption) {
     button.set_label(components::caption_to_mnemonic(caption));
     button.set_use_underline(true);
 }
 
-// GTK draws a picker entry whole, and fails to ("out of memory") once it is some thousands of
-// characters wide; longer entries are shown cut short.
-constexpr std::size_t picker_max_chars = 1000;
-
-// Whether an entry cannot be shown as it is (picker_text).
-bool needs_picker_text(const std::string& entry) {
-    return entry.size() > picker_max_chars || entry.find('\0') != std::string::npos;
-}
-
-// The picker's text for such an entry: the string list takes C strings, so a NUL is shown as
-// U+2400; past picker_max_chars characters an ellipsis ends it.
-std::string picker_text(const std::string& entry) {
-    std::string out;
-    std::size_t chars = 0;
-    for (const char c : entry) {
-        const bool starts_char = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        if (starts_char && chars++ == picker_max_chars) {
-            out += "\u2026";
-            break;
-        }
-        out += c == '\0' ? std::string_view("\u2400") : std::string_view(&c, 1);
-    }
-    return out;
-}
-
 }  // namespace
 
-MainWindow::MainWindow(MainWindowSettings settings) : m_settings(std::move(settings)) {
+MainWindow::MainWindow(MainWindowSettings settings)
+    : m_settings(std::move(settings)),
+      m_origin_strip(brwWebBrowser, m_settings.portal_base, help_page_uri(m_settings.program_dir),
+                     [this] { go_to(start_page_address(m_settings.portal_base)); }) {
+    // The program keeps no history: no file chooser it opens, for a download or for a page's
+    // upload, may add the file to the desktop's recent files.
+    Gtk::Settings::get_for_display(get_display())->property_gtk_recent_files_enabled() = false;
     build_controls();
     on_frmMain_load();
     connect_handlers();
@@ -71,8 +52,7 @@ MainWindow::MainWindow(MainWindowSettings settings) : m_settings(std::move(setti
 
 MainWindow::~MainWindow() {
     close_page_tools();
-    // Nothing may call back into a window that is going away.
-    timTimer.disconnect();
+    // Nothing may call back into a window that is going away; the indicator stops its own timer.
     for (auto& c : m_connections) {
         c.disconnect();
     }
@@ -81,7 +61,6 @@ MainWindow::~MainWindow() {
 
 // The window and its controls as designed: what exists before the load handler runs.
 void MainWindow::build_controls() {
-    set_title("");
     set_default_size(static_cast<int>(design::client_width / twips_per_pixel),
                      static_cast<int>(design::client_height / twips_per_pixel));
     Gtk::IconTheme::get_for_display(get_display())->add_resource_path(icon_resource_path);
@@ -100,9 +79,6 @@ void MainWindow::build_controls() {
     SkinLabel1.set_font("MS Sans Serif", 8.25, 400);
     SkinLabel1.set_mnemonic_widget(cboCat);
 
-    m_categories = components::make_text_list_model();
-    cboCat.set_model(m_categories);
-    cboCat.set_selected(GTK_INVALID_LIST_POSITION);
     cboCat.set_tooltip_text("Shopping category");
 
     auto logo = components::make_crisp_paintable(Gdk::Texture::create_from_resource(logo_resource));
@@ -110,7 +86,7 @@ void MainWindow::build_controls() {
         pic->set_paintable(logo);
         pic->set_can_shrink(false);
         pic->set_can_focus(false);
-        pic->add_css_class("tw-picture");
+        components::make_picture_box(*pic);
     }
 
     // Tab order is the order the controls are put in.
@@ -144,8 +120,7 @@ void MainWindow::build_controls() {
 
 void MainWindow::connect_handlers() {
     auto& c = m_connections;
-    c.push_back(cboCat.property_selected().signal_changed().connect(
-        guarded([this] { on_cboCat_click(); })));
+    c.push_back(cboCat.signal_pick().connect(guarded([this] { on_cboCat_click(); })));
     c.push_back(cmdBack.signal_clicked().connect([this] { on_cmdBack_click(); }));
     c.push_back(cmdForward.signal_clicked().connect([this] { on_cmdForward_click(); }));
     c.push_back(cmdRefresh.signal_clicked().connect(guarded([this] { on_cmdRefresh_click(); })));
@@ -157,8 +132,8 @@ void MainWindow::connect_handlers() {
         guarded([this] { on_brwWebBrowser_before_navigate2(); })));
     c.push_back(brwWebBrowser.signal_download_complete().connect(
         [this] { on_brwWebBrowser_download_complete(); }));
-    c.push_back(brwWebBrowser.signal_title_changed().connect(
-        guarded([this] { on_brwWebBrowser_title_changed(); })));
+    c.push_back(
+        brwWebBrowser.signal_title_changed().connect(guarded([this] { on_view_title_changed(); })));
     c.push_back(m_client_area.signal_size_changed().connect(
         guarded([this](int, int) { on_frmMain_resize(); })));
     c.push_back(signal_realize().connect([this] {
@@ -210,19 +185,11 @@ void MainWindow::on_frmMain_load() {
     sknMain->apply(*this);
 
     m_entries = load_category_file(program_file(m_settings.program_dir, "twk.cat"));
-    // The picker may show an entry otherwise (picker_text); the category command reads
-    // m_entries, the text as read. The model makes the picker's items only as they are shown,
-    // and tells the picker of the whole file in one change.
-    std::vector<std::string> shown;
-    shown.reserve(m_entries.size());
-    for (const auto& entry : m_entries) {
-        shown.push_back(needs_picker_text(entry) ? picker_text(entry) : entry);
-    }
-    components::set_texts(m_categories, std::move(shown));
-    // The picker picks its first entry when entries arrive; no category is picked at start.
-    cboCat.set_selected(GTK_INVALID_LIST_POSITION);
+    // The picker shows each entry on one line (core/picker_rules.h); the category command
+    // reads m_entries, the text as read. Nothing is picked at start.
+    cboCat.set_texts(m_entries);
 
-    set_timer_enabled(true);
+    m_indicator.switch_on();
     brwWebBrowser.navigate(start_page_address(m_settings.portal_base));
 }
 
@@ -258,14 +225,12 @@ void MainWindow::on_surface_state_changed() {
 void MainWindow::on_cboCat_click() {
     const guint picked = cboCat.get_selected();
     const std::string text = picked < m_entries.size() ? m_entries[picked] : std::string();
-    strCurrentURL = category_page_address(m_settings.portal_base, text);
-    set_timer_enabled(true);
-    brwWebBrowser.navigate(strCurrentURL);
+    go_to(category_page_address(m_settings.portal_base, text), Indicator::switch_on);
 }
 
 void MainWindow::on_cmdBack_click() {
     try {
-        set_timer_enabled(true);
+        m_indicator.switch_on();
     } catch (...) {
     }
     try {
@@ -276,7 +241,7 @@ void MainWindow::on_cmdBack_click() {
 
 void MainWindow::on_cmdForward_click() {
     try {
-        set_timer_enabled(true);
+        m_indicator.switch_on();
     } catch (...) {
     }
     try {
@@ -286,24 +251,22 @@ void MainWindow::on_cmdForward_click() {
 }
 
 void MainWindow::on_cmdRefresh_click() {
-    set_timer_enabled(true);
+    m_indicator.switch_on();
     brwWebBrowser.refresh();
 }
 
 void MainWindow::on_cmdStop_click() {
     // On, not off: the next tick finds the view idle and brings the indicator to rest.
-    set_timer_enabled(true);
+    m_indicator.switch_on();
     brwWebBrowser.stop();
 }
 
 void MainWindow::on_cmdHome_click() {
-    strCurrentURL = start_page_address(m_settings.portal_base);
-    brwWebBrowser.navigate(strCurrentURL);
+    go_to(start_page_address(m_settings.portal_base));
 }
 
 void MainWindow::on_mnuHelp_click() {
-    strCurrentURL = help_page_uri(m_settings.program_dir);
-    brwWebBrowser.navigate(strCurrentURL);
+    go_to(help_page_uri(m_settings.program_dir));
 }
 
 // GTK 4 cannot wait here until the window has closed; being modal, it keeps all input from
@@ -313,7 +276,10 @@ void MainWindow::on_mnuAbout_click() {
         m_about.reset();  // closed already, only its destruction was still to come
     }
     if (!m_about) {
-        m_about = std::make_unique<AboutWindow>(*this);
+        m_about = std::make_unique<AboutWindow>(*this, *sknMain, picLogo1.get_paintable());
+        // Not guarded: what it throws goes through the About window's own handler, which then
+        // does not close it.
+        m_about->signal_more_info().connect([this] { on_about_more_info(); });
         // Destroyed once it has closed (not inside its own handlers), so the next opening
         // starts afresh. Tracked, so no idle call outlives this window.
         m_about->signal_hide().connect(sigc::track_object(
@@ -331,70 +297,32 @@ void MainWindow::on_mnuAbout_click() {
     m_about->present();
 }
 
-bool MainWindow::on_timTimer_timer() {
-    try {
-        const TickResult r = indicator_tick(brwWebBrowser.busy(), logo_tops());
-        if (r.title == TitleSource::reading_page) {
-            // Rewriting an unchanged title would cost a window-manager repaint on every tick.
-            if (get_title() != reading_page_title) {
-                set_title(reading_page_title);
-            }
-            set_logo_tops(r.tops);
-        } else {
-            set_logo_tops(r.tops);
-            set_timer_enabled(false);
-            set_title(brwWebBrowser.location_name());
-        }
-    } catch (...) {
-        components::report_failure(components::describe_current_exception());
-        timTimer.disconnect();
-    }
-    return timTimer.connected();
+void MainWindow::on_about_more_info() {
+    go_to(info_page_address(m_settings.portal_base));
 }
 
 void MainWindow::on_brwWebBrowser_before_navigate2() {
-    set_timer_enabled(true);
+    m_indicator.before_navigate2();
 }
 
 void MainWindow::on_brwWebBrowser_download_complete() {
-    try {
-        set_title(brwWebBrowser.location_name());
-    } catch (...) {
-    }
-    try {
-        set_logo_tops(rest_logo_tops);
-    } catch (...) {
-    }
+    m_indicator.download_complete();
 }
 
-// Some pages name themselves only after their load has finished; the title follows them
-// while the indicator is at rest.
-void MainWindow::on_brwWebBrowser_title_changed() {
-    if (!timTimer.connected()) {
-        set_title(brwWebBrowser.location_name());
+// Some pages name themselves only after their load has finished.
+void MainWindow::on_view_title_changed() {
+    m_indicator.title_changed();
+}
+
+// The one writer of strCurrentURL: the commands that request a page by address. The category
+// command switches the indicator on between recording the address and navigating; Home, Help
+// and More Info leave it to BeforeNavigate2.
+void MainWindow::go_to(std::string address, Indicator indicator) {
+    strCurrentURL = std::move(address);
+    if (indicator == Indicator::switch_on) {
+        m_indicator.switch_on();
     }
-}
-
-void MainWindow::set_timer_enabled(bool enabled) {
-    if (enabled && !timTimer.connected()) {
-        timTimer = Glib::signal_timeout().connect(
-            sigc::mem_fun(*this, &MainWindow::on_timTimer_timer), timer_interval_ms);
-    } else if (!enabled) {
-        timTimer.disconnect();
-    }
-}
-
-LogoTops MainWindow::logo_tops() const {
-    return {fraBrowser.rect(picLogo1).top, fraBrowser.rect(picLogo2).top};
-}
-
-void MainWindow::set_logo_tops(LogoTops tops) {
-    auto logo2 = fraBrowser.rect(picLogo2);
-    logo2.top = tops.logo2;
-    fraBrowser.set_rect(picLogo2, logo2);
-    auto logo1 = fraBrowser.rect(picLogo1);
-    logo1.top = tops.logo1;
-    fraBrowser.set_rect(picLogo1, logo1);
+    brwWebBrowser.navigate(strCurrentURL);
 }
 
 bool MainWindow::is_minimized() const {

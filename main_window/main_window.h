@@ -1,17 +1,19 @@
 // frmMain: the browser window with its header row and web view.
 #pragma once
 
-#include <gdkmm/paintable.h>
 #include <gtkmm/button.h>
-#include <gtkmm/dropdown.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/picture.h>
 #include <gtkmm/stringlist.h>
 #include <gtkmm/window.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "components/drop_down_list.h"
 #include "components/skin.h"
 #include "components/skin_label.h"
 #include "components/twips_layout.h"
@@ -20,6 +22,7 @@
 #include "main_window/find_bar.h"
 #include "main_window/loading_indicator.h"
 #include "main_window/notice.h"
+#include "main_window/origin_strip.h"
 
 namespace tradewick {
 
@@ -39,18 +42,10 @@ class MainWindow : public Gtk::Window {
     explicit MainWindow(MainWindowSettings settings);
     ~MainWindow() override;
 
-    /// The skin that dresses this window and the About window.
+    /// The skin that dresses this window and the windows it opens.
     components::Skin& skin() { return *sknMain; }
-    /// The browser view, which the About window's More Info sends elsewhere.
-    components::WebView& web_view() { return brwWebBrowser; }
-    /// The logo picture object, shared with the About window.
-    Glib::RefPtr<Gdk::Paintable> logo_picture() { return picLogo1.get_paintable(); }
-    /// The portal this window shows.
-    const std::string& portal_base() const { return m_settings.portal_base; }
     /// The address most recently requested by a command that requests a page by address.
     const std::string& current_url() const { return strCurrentURL; }
-    /// Records an address requested from outside the window (the About window's More Info).
-    void set_current_url(std::string address) { strCurrentURL = std::move(address); }
     /// Replaces how the window asks where to save a download: tests answer without a dialog.
     /// The default shows a Gtk::FileChooserNative; an empty function brings it back.
     void set_save_location_asker(SaveLocationAsker asker) {
@@ -75,10 +70,10 @@ class MainWindow : public Gtk::Window {
     void on_cmdHome_click();
     void on_mnuHelp_click();
     void on_mnuAbout_click();
-    bool on_timTimer_timer();
+    void on_about_more_info();
     void on_brwWebBrowser_before_navigate2();
     void on_brwWebBrowser_download_complete();
-    void on_brwWebBrowser_title_changed();
+    void on_view_title_changed();
     void on_surface_state_changed();
 
     // The page tools (main_window_tools.cpp): popups, links for other programs, downloads,
@@ -88,30 +83,32 @@ class MainWindow : public Gtk::Window {
     void place_page_tools();
     void close_page_tools();
     components::WebView* open_popup(components::WebView& opener);
-    components::WebView* on_brwWebBrowser_new_window(components::WebView& opener);
+    components::WebView* on_view_new_window(components::WebView& opener);
     void on_popup_closed();
-    void on_brwWebBrowser_external_link(const std::string& uri);
-    void on_brwWebBrowser_download_started(std::shared_ptr<components::Download> download);
-    void on_brwWebBrowser_scroll(double dy);
-    void on_frmMain_mouse_button(unsigned button);
-    void on_frmMain_zoom_in();
-    void on_frmMain_zoom_out();
-    void on_frmMain_zoom_reset();
-    void on_frmMain_find();
-    void on_frmMain_print();
-    void on_frmMain_scale_changed();
+    void on_view_external_link(const std::string& uri, Gtk::Window& over);
+    void on_link_question_answered(int response);
+    void drop_link_question();
+    void on_view_file_transfer_started(std::shared_ptr<components::Download> download);
+    void on_view_ctrl_scroll(double dy);
+    void on_mouse_side_button(unsigned button);
+    void on_zoom_in();
+    void on_zoom_out();
+    void on_zoom_reset();
+    void on_find();
+    void on_print();
+    bool may_page_print() const;
+    void on_page_print_requested();
+    void on_print_dialog_closed();
+    void on_scale_changed();
 
-    void set_timer_enabled(bool enabled);
-    LogoTops logo_tops() const;
-    void set_logo_tops(LogoTops tops);
+    enum class Indicator { left_alone, switch_on };
+    void go_to(std::string address, Indicator indicator = Indicator::left_alone);
     bool is_minimized() const;
 
     MainWindowSettings m_settings;
     std::string strCurrentURL;
     std::unique_ptr<components::Skin> sknMain;
-    Glib::RefPtr<Gio::ListModel> m_categories;  // components::make_text_list_model
     std::vector<std::string> m_entries;  // the category file's lines as read, in picker order
-    sigc::connection timTimer;           // connected while the timer is enabled
     std::vector<sigc::connection> m_connections;
     std::unique_ptr<AboutWindow> m_about;
 
@@ -120,22 +117,31 @@ class MainWindow : public Gtk::Window {
     std::vector<std::unique_ptr<PopupWindow>> m_popups;  // views related to brwWebBrowser
     double m_wheel_zoom = 0;                             // wheel turned towards the next zoom step
     bool m_printing = false;                             // the print dialog is open
+    std::optional<std::chrono::steady_clock::time_point> m_last_print_closed;
+    // Asked before a link goes to another program; one at a time, over the window it came from.
+    std::unique_ptr<Gtk::MessageDialog> m_link_question;
+    sigc::connection m_link_question_answer;
+    Gtk::Window* m_link_question_over = nullptr;
+    std::string m_link_question_uri;
     FindBar m_find_bar{brwWebBrowser};
-    Notice m_label;
-    Downloads m_downloads{*this, m_label};
+    OriginStrip m_origin_strip;
+    Notice m_notice;
+    Downloads m_downloads{*this, m_notice};
     Gtk::Button cmdBack;
     Gtk::Button cmdForward;
     Gtk::Button cmdRefresh;
     Gtk::Button cmdStop;
     Gtk::Button cmdHome;
     components::SkinLabel SkinLabel1;
-    Gtk::DropDown cboCat;
+    components::DropDownList cboCat;
     Gtk::Button mnuAbout;
     Gtk::Button mnuHelp;
     Gtk::Picture picLogo1;
     Gtk::Picture picLogo2;
     components::TwipsLayout fraBrowser;
     components::TwipsLayout m_client_area;
+    // Last, so its timer stops before any control it writes goes.
+    LoadingIndicator m_indicator{*this, brwWebBrowser, fraBrowser, picLogo1, picLogo2};
 };
 
 }  // namespace tradewick

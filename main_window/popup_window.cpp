@@ -1,6 +1,7 @@
 #include "main_window/popup_window.h"
 
 #include "components/fatal_error.h"
+#include "core/addresses.h"
 
 namespace tradewick {
 
@@ -14,13 +15,20 @@ constexpr int default_height = 560;
 
 }  // namespace
 
-PopupWindow::PopupWindow(components::WebView& opener, components::Skin& skin) : m_view(opener) {
+PopupWindow::PopupWindow(components::WebView& opener, components::Skin& skin,
+                         const std::string& portal_base, const std::string& help_page)
+    : m_view(opener),
+      m_strip(m_view, portal_base, help_page,
+              [this, start = start_page_address(portal_base)] { m_view.navigate(start); }) {
     skin.apply(*this);
     set_hide_on_close(true);
     set_title("");
     set_default_size(default_width, default_height);
     set_icon_name("tradewick");
-    set_child(m_view.widget());
+    m_overlay.set_child(m_view.widget());
+    m_strip.set_valign(Gtk::Align::START);
+    m_overlay.add_overlay(m_strip);
+    set_child(m_overlay);
 
     auto& c = m_connections;
     c.push_back(
@@ -37,6 +45,8 @@ PopupWindow::~PopupWindow() {
         c.disconnect();
     }
     unset_child();
+    m_overlay.remove_overlay(m_strip);
+    m_overlay.unset_child();
 }
 
 void PopupWindow::on_view_ready_to_show() {

@@ -2,12 +2,16 @@
 // payment or sign-in page.
 #pragma once
 
+#include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
+
+#include <string>
 
 #include <vector>
 
 #include "components/skin.h"
 #include "components/web_view.h"
+#include "main_window/origin_strip.h"
 
 namespace tradewick {
 
@@ -18,13 +22,18 @@ namespace tradewick {
 class PopupWindow : public Gtk::Window {
   public:
     /// Makes the window for a page shown in `opener`, dressed with `skin`; hidden until the
-    /// page is ready to be shown.
-    PopupWindow(components::WebView& opener, components::Skin& skin);
+    /// page is ready to be shown. Over its view stands the strip that names a page from
+    /// anywhere but `portal_base` or `help_page`'s folder; its button loads the portal's
+    /// start page in this window.
+    PopupWindow(components::WebView& opener, components::Skin& skin, const std::string& portal_base,
+                const std::string& help_page);
     /// Lets go of the view before it is destroyed.
     ~PopupWindow() override;
 
     /// The view in the window.
     components::WebView& web_view() { return m_view; }
+    /// The strip over the view.
+    OriginStrip& origin_strip() { return m_strip; }
     /// True once the window has closed, by the page, the user or the window manager; its owner
     /// may destroy it then (not from inside its own handlers).
     bool closed() const { return m_closed; }
@@ -45,6 +54,8 @@ class PopupWindow : public Gtk::Window {
     sigc::signal<void()> m_signal_closed;
     std::vector<sigc::connection> m_connections;
     components::WebView m_view;
+    Gtk::Overlay m_overlay;  // the strip over the view, which keeps its whole size
+    OriginStrip m_strip;
 };
 
 }  // namespace tradewick

@@ -16,7 +16,7 @@
 #include <string>
 #include <system_error>
 
-#include "components/skin_format.h"
+#include "core/skin_format.h"
 
 namespace fs = std::filesystem;
 using tradewick::components::SkinData;

@@ -2,21 +2,23 @@
 // (xdotool through the XTEST extension) against the real portal server.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gdkmm/memorytexture.h>
+#include <gdkmm/texture.h>
 
 #include "about_access.h"
 #include "build_config.h"
 #include "components/skin.h"
+#include "core/indicator_tick.h"
 #include "harness.h"
-#include "main_window/loading_indicator.h"
 #include "window_access.h"
+#include "window_fixture.h"
 
 // Last: Xlib's macros must not reach the C++ headers above.
 #include <gdk/x11/gdkx.h>
@@ -27,7 +29,6 @@ namespace {
 
 using namespace e2e;
 
-constexpr const char* start_page_title = "Tradewick Market - Home";
 constexpr const char* info_page_title = "About Tradewick Market";
 constexpr const char* description =
     "This program is an all-in-one solution to your online shopping. Quick hellos go to these "
@@ -141,15 +142,18 @@ LabelFont font_of(Gtk::Label& label) {
     return font;
 }
 
-class AboutWindowTest : public testing::Test {
+// The About window over a main window that lives as long as the test. The tests look at the log
+// where they mean to.
+class AboutWindowTest : public WindowTest {
   protected:
+    AboutWindowTest() : WindowTest(LogCheck::in_the_tests) {}
+
     void SetUp() override {
         m_server = start_portal();
         m_base = m_server->base_url();
-        m_dir.write("twk.cat", "Books\r\nToys\r\n");
-        m_dir.write("help.htm", "<title>Help</title>");
-        m_main = std::make_unique<MainWindow>(MainWindowSettings{m_base, m_dir.path().string()});
-        m_main->present();
+        write_program_files(m_dir.path(), "Books\r\nToys\r\n");
+        m_window = std::make_unique<MainWindow>(MainWindowSettings{m_base, m_dir.path().string()});
+        m_window->present();
         // Maximized and at rest after the start page, so clicks land where the layout says.
         ASSERT_TRUE(spin_until([&] {
             return main().maximized() && main().title() == start_page_title &&
@@ -158,13 +162,11 @@ class AboutWindowTest : public testing::Test {
             << main().title();
     }
 
-    void TearDown() override { m_main.reset(); }
-
-    MainWindowTestAccess main() { return MainWindowTestAccess(*m_main); }
+    MainWindowTestAccess main() { return MainWindowTestAccess(*m_window); }
 
     // Clicks the About button and waits until the About window is up and has the focus.
     AboutWindow* open_about() {
-        click(*m_main, main().mnuAbout());
+        click(*m_window, main().mnuAbout());
         AboutWindow* about = nullptr;
         const bool up = spin_until([&] {
             about = main().about();
@@ -176,18 +178,9 @@ class AboutWindowTest : public testing::Test {
         return up ? about : nullptr;
     }
 
-    bool requested(const std::string& path) const {
-        const auto log = m_server->requested_paths();
-        return std::find(log.begin(), log.end(), path) != log.end();
-    }
-
     std::string info_address() const { return m_base + "/adv/info.htm"; }
 
-    LogWatch m_log;
-    std::unique_ptr<portal::PortalServer> m_server;
-    std::string m_base;
-    TempDir m_dir;
-    std::unique_ptr<MainWindow> m_main;
+    std::string m_base;  // the portal's address, known still once a test has ended the portal
 };
 
 // What every opening shows; `about` has just been opened over `main_window`.
@@ -231,7 +224,7 @@ TEST_F(AboutWindowTest, EveryOpeningIsANewWindowLoadedAfresh) {
     ASSERT_TRUE(first);
     {
         SCOPED_TRACE("first opening");
-        expect_loaded(*first, *m_main);
+        expect_loaded(*first, *m_window);
     }
     // Spoil the first window: none of it may reach the next one.
     Weak first_alive(*first);
@@ -245,7 +238,7 @@ TEST_F(AboutWindowTest, EveryOpeningIsANewWindowLoadedAfresh) {
     AboutWindow* second = open_about();
     ASSERT_TRUE(second);
     SCOPED_TRACE("second opening");
-    expect_loaded(*second, *m_main);
+    expect_loaded(*second, *m_window);
     EXPECT_TRUE(m_log.problems().empty()) << m_log.problems().front();
 }
 
@@ -255,18 +248,18 @@ TEST_F(AboutWindowTest, MainWindowTakesNoInputWhileItIsOpen) {
     Weak alive(*about);
     // Clicks on the main window's About and Home buttons go nowhere: still one About window,
     // no Home command run.
-    click(*m_main, main().mnuAbout());
-    click(*m_main, main().cmdHome());
-    press(*m_main, "alt+a alt+h");
+    click(*m_window, main().mnuAbout());
+    click(*m_window, main().cmdHome());
+    press(*m_window, "alt+a alt+h");
     // Esc comes after those in the event queue, so once the window has gone they were handled.
     press(*about, "Escape");
     ASSERT_TRUE(spin_until([&] { return main().about() == nullptr; }));
     EXPECT_FALSE(alive.alive());
-    EXPECT_EQ(m_main->current_url(), "");
+    EXPECT_EQ(m_window->current_url(), "");
 
     // The same click reaches Home once the About window has closed.
-    click(*m_main, main().cmdHome());
-    EXPECT_TRUE(spin_until([&] { return m_main->current_url() == m_base + "/adv/index.htm"; }));
+    click(*m_window, main().cmdHome());
+    EXPECT_TRUE(spin_until([&] { return m_window->current_url() == m_base + "/adv/index.htm"; }));
 }
 
 TEST_F(AboutWindowTest, KeysCloseItOrRunMoreInfo) {
@@ -282,7 +275,7 @@ TEST_F(AboutWindowTest, KeysCloseItOrRunMoreInfo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        m_main->set_current_url("");
+        main().set_current_url("");
         m_server->clear_log();
         AboutWindow* about = open_about();
         ASSERT_TRUE(about);
@@ -291,11 +284,11 @@ TEST_F(AboutWindowTest, KeysCloseItOrRunMoreInfo) {
         ASSERT_TRUE(spin_until([&] { return !alive.alive(); }));
         EXPECT_EQ(main().about(), nullptr);
         if (c.more_info) {
-            EXPECT_EQ(m_main->current_url(), info_address());
+            EXPECT_EQ(m_window->current_url(), info_address());
             EXPECT_TRUE(spin_until([&] { return requested("/adv/info.htm"); }));
             EXPECT_TRUE(spin_until([&] { return main().title() == info_page_title; }));
         } else {
-            EXPECT_EQ(m_main->current_url(), "");
+            EXPECT_EQ(m_window->current_url(), "");
         }
     }
 }
@@ -338,7 +331,7 @@ TEST_F(AboutWindowTest, MoreInfoSendsTheMainViewToTheInfoPageAndCloses) {
         [&] {
             handled = true;
             timer_on_after_handler = main().timer_enabled();
-            url_after_handler = m_main->current_url();
+            url_after_handler = m_window->current_url();
         },
         true);
     click(*about, a.cmdInfo());
@@ -355,7 +348,7 @@ TEST_F(AboutWindowTest, MoreInfoSendsTheMainViewToTheInfoPageAndCloses) {
         << "title: " << main().title();
     EXPECT_TRUE(spin_until([&] { return !main().timer_enabled(); }));
     EXPECT_EQ(main().view().address(), info_address());
-    EXPECT_EQ(m_main->current_url(), info_address());
+    EXPECT_EQ(m_window->current_url(), info_address());
 }
 
 TEST_F(AboutWindowTest, MoreInfoClosesEvenWhenThePortalIsGone) {
@@ -365,7 +358,7 @@ TEST_F(AboutWindowTest, MoreInfoClosesEvenWhenThePortalIsGone) {
     Weak alive(*about);
     click(*about, AboutWindowTestAccess(*about).cmdInfo());
     EXPECT_TRUE(spin_until([&] { return !alive.alive(); }));
-    EXPECT_EQ(m_main->current_url(), info_address());
+    EXPECT_EQ(m_window->current_url(), info_address());
     // The failed load ends like any other: the indicator comes to rest.
     EXPECT_TRUE(spin_until([&] { return !main().timer_enabled() && !main().view().busy(); }));
     EXPECT_EQ(main().logo_tops(), rest_logo_tops);
@@ -444,7 +437,7 @@ TEST_F(AboutWindowTest, IsAFixedModalDialogCentredOverTheMainWindow) {
     AboutWindow* about = open_about();
     ASSERT_TRUE(about);
     EXPECT_TRUE(about->get_modal());
-    EXPECT_EQ(about->get_transient_for(), m_main.get());
+    EXPECT_EQ(about->get_transient_for(), m_window.get());
     EXPECT_FALSE(about->get_resizable());
     EXPECT_EQ(about->get_icon_name(), "");
     // What the window manager is told: a modal dialog, no task-bar or pager button, min and
@@ -463,10 +456,10 @@ TEST_F(AboutWindowTest, IsAFixedModalDialogCentredOverTheMainWindow) {
     EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
     EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
     // The main window has no task-bar hint of its own to lose.
-    EXPECT_EQ(x_property(*m_main, "_NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos);
+    EXPECT_EQ(x_property(*m_window, "_NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos);
 
     // Centred over the main window; the window manager's title bar may shift it by its height.
-    const ScreenRect main_area = on_screen(*m_main);
+    const ScreenRect main_area = on_screen(*m_window);
     const ScreenRect about_area = on_screen(*about);
     ASSERT_GT(about_area.width, 0);
     EXPECT_NEAR(about_area.x + about_area.width / 2, main_area.x + main_area.width / 2, 2);
@@ -528,12 +521,59 @@ TEST_F(AboutWindowTest, LooksFinishedWithTheSkin) {
 
 TEST_F(AboutWindowTest, FailingLoadGoesToTheDefaultErrorReporting) {
     main().logo1().set_paintable({});  // the logo picture cannot be read
-    click(*m_main, main().mnuAbout());
+    click(*m_window, main().mnuAbout());
     EXPECT_TRUE(spin_until([&] { return !reported_failures().empty(); }));
     const auto failures = take_reported_failures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures.front().find("logo"), std::string::npos) << failures.front();
     EXPECT_EQ(main().about(), nullptr);
+}
+
+// Built from a parent, a skin and a logo alone, the window tells its owner of More Info while
+// it is still open, and closes only once the owner's handler has returned.
+TEST(AboutWindowOverAnyParent, MoreInfoTellsTheOwnerBeforeItCloses) {
+    struct Case {
+        const char* name;
+        bool handler_fails;
+    };
+    const Case cases[] = {{"handler succeeds", false}, {"handler fails", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gtk::Window parent;
+        parent.present();
+        const auto skin = components::Skin::from_resource("/org/tradewick/skin/standard.skin");
+        const Glib::RefPtr<Gdk::Paintable> logo =
+            Gdk::Texture::create_from_resource("/org/tradewick/images/logo.gif");
+        AboutWindow about(parent, *skin, logo);
+        AboutWindowTestAccess a(about);
+        EXPECT_EQ(about.get_transient_for(), &parent);
+        EXPECT_TRUE(about.has_css_class(components::skinned_window_class));
+        EXPECT_EQ(a.picLogo().get_paintable(), logo);
+        about.present();
+        ASSERT_TRUE(spin_until([&] { return about.get_mapped(); }));
+
+        int told = 0;
+        bool open_when_told = false;
+        about.signal_more_info().connect([&] {
+            ++told;
+            open_when_told = about.get_visible();
+            if (c.handler_fails) {
+                throw std::runtime_error("the view cannot navigate");
+            }
+        });
+        g_signal_emit_by_name(a.cmdInfo().gobj(), "clicked");  // as a click would
+        EXPECT_EQ(told, 1);
+        EXPECT_TRUE(open_when_told);
+        // A failing handler goes to the default error reporting, and the steps after it do not
+        // run: the window stays.
+        EXPECT_EQ(about.get_visible(), c.handler_fails);
+        const auto failures = take_reported_failures();
+        ASSERT_EQ(failures.size(), c.handler_fails ? 1u : 0u);
+        if (c.handler_fails) {
+            EXPECT_NE(failures.front().find("cannot navigate"), std::string::npos)
+                << failures.front();
+        }
+    }
 }
 
 }  // namespace

@@ -12,9 +12,8 @@
 #include "faulty_server.h"
 #include "harness.h"
 #include "window_access.h"
+#include "window_fixture.h"
 #include "x_input.h"
-
-// Xlib's macros clash with glibmm: after every gtkmm header.
 
 namespace tradewick {
 namespace {
@@ -86,36 +85,17 @@ void expect_responsive() {
     EXPECT_GE(heart.beats(), 10) << "the main loop was held up";
 }
 
-class FailingPortalTest : public testing::Test {
+// The window against a portal of the test's own that fails as it is told (m_server stays empty).
+class FailingPortalTest : public WindowTest {
   protected:
-    void SetUp() override {
-        m_portal.answer(start_path, Fault::none, start_page);
-        m_dir.write("help.htm", "<title>Tradewick Help</title><p>Help");
-    }
-
-    void TearDown() override {
-        m_window.reset();
-        EXPECT_TRUE(m_log.problems().empty()) << m_log.problems().front();
-    }
+    void SetUp() override { m_portal.answer(start_path, Fault::none, start_page); }
 
     // A new window on `portal` (ours when empty), shown, once it is at rest with `title`.
     MainWindowTestAccess open(const std::string& portal = {},
                               const std::string& title = start_title) {
-        m_window.reset();
-        m_dir.write("twk.cat", "Books\r\nToys\r\n");
-        m_window = std::make_unique<MainWindow>(MainWindowSettings{
-            portal.empty() ? m_portal.base_url() : portal, m_dir.path().string()});
-        MainWindowTestAccess access(*m_window);
-        m_window->present();
-        EXPECT_TRUE(spin_until([&] {
-            return m_window->get_mapped() && access.title() == title && at_rest(access);
-        })) << "title: "
-            << access.title();
-        return access;
-    }
-
-    static bool at_rest(MainWindowTestAccess& access) {
-        return !access.timer_enabled() && !access.view().busy();
+        write_program_files(m_dir.path(), "Books\r\nToys\r\n",
+                            "<title>Tradewick Help</title><p>Help");
+        return open_at_rest(portal.empty() ? m_portal.base_url() : portal, m_dir.path(), title);
     }
 
     static bool shows(MainWindowTestAccess& access, LoadProblem problem) {
@@ -143,10 +123,7 @@ class FailingPortalTest : public testing::Test {
         press_keys_in_page(*m_window, access.view_widget(), keys);
     }
 
-    LogWatch m_log;
     FaultyServer m_portal;
-    TempDir m_dir;
-    std::unique_ptr<MainWindow> m_window;
 };
 
 TEST_F(FailingPortalTest, FailedLoadShowsOurPageAndItsRetryLoadsThePageOnceItIsBack) {

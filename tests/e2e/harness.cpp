@@ -13,46 +13,6 @@
 
 namespace tradewick::e2e {
 
-bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return done();
-        }
-        // A wake-up at least every 10 ms, so deadlines hold even when nothing happens.
-        GSource* wake = g_timeout_source_new(10);
-        g_source_set_callback(
-            wake, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
-        g_source_attach(wake, nullptr);
-        g_main_context_iteration(nullptr, TRUE);
-        g_source_destroy(wake);
-        g_source_unref(wake);
-    }
-    return true;
-}
-
-void spin_for(std::chrono::milliseconds duration) {
-    spin_until([] { return false; }, duration);
-}
-
-bool spin_until_idle(std::chrono::milliseconds timeout) {
-    // At the lowest priority it runs only once nothing else is ready.
-    auto idle = std::make_shared<bool>(false);
-    const guint source = g_idle_add_full(
-        G_PRIORITY_LOW,
-        [](gpointer data) {
-            **static_cast<std::shared_ptr<bool>*>(data) = true;
-            return G_SOURCE_REMOVE;
-        },
-        new std::shared_ptr<bool>(idle),
-        [](gpointer data) { delete static_cast<std::shared_ptr<bool>*>(data); });
-    if (spin_until([&] { return *idle; }, timeout)) {
-        return true;
-    }
-    g_source_remove(source);
-    return false;
-}
-
 TempDir::TempDir() {
     std::string templ = (std::filesystem::temp_directory_path() / "twk-test.XXXXXX").string();
     if (!::mkdtemp(templ.data())) {

@@ -1,6 +1,6 @@
-// What the end-to-end tests share: spinning the main loop, a program directory of their own,
-// the real portal server, a watch on GLib's warnings and one on the failures the program
-// reports.
+// What the end-to-end tests share: the waits on the main loop (which the bench shares too), a
+// program directory of their own, the real portal server, a watch on GLib's warnings and one on
+// the failures the program reports.
 //
 // Every test in a program linking this file runs inside a FailureWatch: a failure the program
 // reports (components::report_failure) fails the test unless the test takes it.
@@ -15,22 +15,16 @@
 
 #include "components/fatal_error.h"
 
+#include "main_loop.h"
 #include "portal_server.h"
 
 namespace tradewick::e2e {
 
 using namespace std::chrono_literals;
 
-/// Runs the default main context until `done` holds or `timeout` passes; returns `done()`.
-bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s);
-
-/// Runs the default main context for `duration`. Only for pacing: a wait for an outcome
-/// waits for its sign with spin_until.
-void spin_for(std::chrono::milliseconds duration);
-
-/// Runs the default main context until nothing is left ready to run: what was queued has been
-/// handled (timers not yet due stay). False when it did not come to that within `timeout`.
-bool spin_until_idle(std::chrono::milliseconds timeout = 15s);
+using test_support::spin_for;
+using test_support::spin_until;
+using test_support::spin_until_idle;
 
 /// A temporary directory that is removed with everything in it.
 class TempDir {

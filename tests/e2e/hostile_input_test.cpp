@@ -1,18 +1,23 @@
 // Category files no one should write, end to end: the window opens with their lines or, when
 // the file cannot be read, the program ends with a box naming the file and the reason.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/category_file.h"
 #include "harness.h"
-#include "main_window/category_file.h"
 #include "program_run.h"
 #include "window_access.h"
+#include "window_fixture.h"
 
 namespace tradewick {
 namespace {
@@ -22,9 +27,10 @@ namespace fs = std::filesystem;
 
 using Entries = std::vector<std::string>;
 
-constexpr const char* start_page_title = "Tradewick Market - Home";
-// How the picker shows a NUL: U+2400 SYMBOL FOR NULL.
+// How the picker shows a NUL: U+2400 SYMBOL FOR NULL; other control characters likewise, as
+// U+2400 plus their code.
 constexpr const char* shown_nul = "\xE2\x90\x80";
+constexpr const char* shown_lf = "\xE2\x90\x8A";
 constexpr const char* ellipsis = "\xE2\x80\xA6";
 
 Entries numbered_lines(int count) {
@@ -44,33 +50,20 @@ std::string crlf_joined(const Entries& lines) {
     return out;
 }
 
-class HostileCategoryFileTest : public testing::Test {
+class HostileCategoryFileTest : public WindowTest {
   protected:
     void SetUp() override { m_server = start_portal(); }
-    void TearDown() override { EXPECT_TRUE(m_log.problems().empty()) << m_log.problems().front(); }
 
-    // A window over `bytes` as its twk.cat, shown, with the start page loaded and at rest.
+    // A window over `bytes` as its twk.cat in `dir`, shown, with the start page loaded and at
+    // rest. The test keeps it, so that it goes with its case.
     std::unique_ptr<MainWindow> open_shown(const TempDir& dir, const std::string& bytes) {
-        dir.write("twk.cat", bytes);
-        dir.write("help.htm", "<title>Help</title>");
+        write_program_files(dir.path(), bytes);
         auto window = std::make_unique<MainWindow>(
             MainWindowSettings{m_server->base_url(), dir.path().string()});
-        MainWindowTestAccess access(*window);
-        window->present();
-        EXPECT_TRUE(spin_until([&] {
-            return window->get_mapped() && access.title() == start_page_title &&
-                   !access.timer_enabled() && !access.view().busy();
-        })) << access.title();
+        EXPECT_TRUE(show_at_rest(*window, start_page_title))
+            << MainWindowTestAccess(*window).title();
         return window;
     }
-
-    std::size_t count(const std::string& path) const {
-        const auto log = m_server->requested_paths();
-        return static_cast<std::size_t>(std::count(log.begin(), log.end(), path));
-    }
-
-    LogWatch m_log;
-    std::unique_ptr<portal::PortalServer> m_server;
 };
 
 TEST_F(HostileCategoryFileTest, ReadableFilesOpenTheWindowWithEveryLine) {
@@ -91,6 +84,7 @@ TEST_F(HostileCategoryFileTest, ReadableFilesOpenTheWindowWithEveryLine) {
     const Entries many = numbered_lines(100000);
     const std::string ten_mb(10 * 1024 * 1024, 'x');
     const std::string n(shown_nul);
+    const std::string lf(shown_lf);
     const Case cases[] = {
         {"hundred_thousand_lines", crlf_joined(many), many, 99999, "/adv/advcategory 99999.htm"},
         // Shown cut short after 1000 characters (GTK cannot draw it whole); picked, the whole
@@ -113,21 +107,22 @@ TEST_F(HostileCategoryFileTest, ReadableFilesOpenTheWindowWithEveryLine) {
          {"Sp\xC3\xA4lle", "Caf\xC3\x83\xC2\xA9", "\xC3\xBF\xE2\x82\xAC"},
          0,
          "/adv/advsp\xC3\xA4lle.htm"},
-        // The head of a PNG file: a lone CR ends a line, control bytes stay in the entries.
+        // The head of a PNG file: a lone CR ends a line, control bytes stay in the entries and
+        // are shown as their symbols.
         {"binary",
          std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\x10\x08\x06\x1F\xF3\xFF", 23),
-         {"\xE2\x80\xB0PNG", "\x1A\n" + n + n + n,
-          "IHDR" + n + "\x10\x08\x06\x1F\xC3\xB3\xC3\xBF"}},
+         {"\xE2\x80\xB0PNG", "\xE2\x90\x9A" + lf + n + n + n,
+          "IHDR" + n + "\xE2\x90\x90\xE2\x90\x88\xE2\x90\x86\xE2\x90\x9F\xC3\xB3\xC3\xBF"}},
         {"only_line_ends", "\r\n\r\n\r\r\n", {"", "", "", ""}, 2, "/adv/adv.htm"},
-        // A LF alone ends no line.
-        {"only_lone_line_feeds", "\n\n\n", {"\n\n\n"}},
+        // A LF alone ends no line; the entry is shown on one line all the same.
+        {"only_lone_line_feeds", "\n\n\n", {lf + lf + lf}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         auto window = open_shown(dir, c.bytes);
         MainWindowTestAccess access(*window);
-        const Entries shown = access.entries();
+        const Entries shown = access.shown_entries();
         ASSERT_EQ(shown.size(), c.shown.size());
         for (std::size_t i = 0; i < shown.size(); ++i) {
             if (shown[i] != c.shown[i]) {
@@ -190,6 +185,29 @@ TEST(HostileCategoryFileProgram, UnreadableFileShowsTheBoxAndEndsWithFailure) {
         {"dangling_symlink",
          [](const fs::path& cat) { fs::create_symlink(cat.parent_path() / "gone", cat); },
          "No such file or directory"},
+        // Each of these once hung the start or filled the memory.
+        {"named_pipe", [](const fs::path& cat) { ASSERT_EQ(::mkfifo(cat.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"link_to_zero_device", [](const fs::path& cat) { fs::create_symlink("/dev/zero", cat); },
+         "not a regular file"},
+        {"socket",
+         [](const fs::path& cat) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             ASSERT_GE(fd, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(cat.string().size(), sizeof address.sun_path);
+             std::strcpy(address.sun_path, cat.c_str());
+             EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+         },
+         "not a regular file"},
+        {"too_large",
+         [](const fs::path& cat) {
+             std::ofstream(cat, std::ios::binary) << "Toys\r\n";
+             fs::resize_file(cat, max_category_file_bytes + 1);
+         },
+         "larger than 64 MiB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

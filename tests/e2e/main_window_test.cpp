@@ -1,12 +1,11 @@
 // The main window against the real portal server: start-up, the category list, the layout.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
+#include "core/category_file.h"
+#include "core/resize_rule.h"
 #include "harness.h"
-#include "main_window/category_file.h"
-#include "main_window/resize_rule.h"
 #include "window_access.h"
+#include "window_fixture.h"
 #include "x_input.h"
 
 namespace tradewick {
@@ -14,24 +13,18 @@ namespace {
 
 using namespace e2e;
 
-constexpr const char* start_page_title = "Tradewick Market - Home";
-
-class MainWindowTest : public testing::Test {
+// The tests keep their windows, and look at the log where they mean to.
+class MainWindowTest : public WindowTest {
   protected:
-    void SetUp() override {
-        m_server = start_portal();
-        m_dir.write("help.htm", "<title>Help</title>");
-    }
+    MainWindowTest() : WindowTest(LogCheck::in_the_tests) {}
 
+    void SetUp() override { m_server = start_portal(); }
+
+    // A window on the sample portal over `categories`, not shown yet.
     std::unique_ptr<MainWindow> open(const std::string& categories = "Books\r\nToys\r\n") {
-        m_dir.write("twk.cat", categories);
+        write_program_files(m_dir.path(), categories);
         return std::make_unique<MainWindow>(
             MainWindowSettings{m_server->base_url(), m_dir.path().string()});
-    }
-
-    bool requested(const std::string& path) const {
-        const auto log = m_server->requested_paths();
-        return std::find(log.begin(), log.end(), path) != log.end();
     }
 
     // Shows the window and waits until it has its first real size and has been drawn.
@@ -43,10 +36,6 @@ class MainWindowTest : public testing::Test {
         }));
         ASSERT_TRUE(wait_for_frames(window));
     }
-
-    LogWatch m_log;
-    std::unique_ptr<portal::PortalServer> m_server;
-    TempDir m_dir;
 };
 
 TEST_F(MainWindowTest, StartPageIsRequestedShownAndNamesTheWindow) {

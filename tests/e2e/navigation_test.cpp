@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/addresses.h"
 #include "harness.h"
-#include "main_window/addresses.h"
 #include "window_access.h"
+#include "window_fixture.h"
 #include "x_input.h"
-
-// Xlib's macros clash with glibmm: after every gtkmm header.
 
 namespace tradewick {
 namespace {
@@ -22,7 +21,6 @@ namespace {
 using namespace e2e;
 namespace fs = std::filesystem;
 
-constexpr const char* start_page_title = "Tradewick Market - Home";
 constexpr const char* books_page_title = "Books - Tradewick Market";
 constexpr const char* help_page_title = "Tradewick Help";
 
@@ -44,14 +42,9 @@ struct Sample {
     bool operator==(const Sample&) const = default;
 };
 
-class NavigationTest : public testing::Test {
+class NavigationTest : public WindowTest {
   protected:
     void SetUp() override { m_server = start_portal(); }
-
-    void TearDown() override {
-        m_window.reset();
-        EXPECT_TRUE(m_log.problems().empty()) << m_log.problems().front();
-    }
 
     // Opens a window on `server` (the sample portal when null) with its files in `dir` (the
     // fixture's own when empty), shows it and waits until the start page is at rest with
@@ -59,27 +52,13 @@ class NavigationTest : public testing::Test {
     MainWindowTestAccess open(const std::string& categories = "Books\r\nToys\r\n",
                               portal::PortalServer* server = nullptr, fs::path dir = {},
                               const std::string& title = start_page_title) {
-        if (dir.empty()) {
+        const bool own_dir = dir.empty();
+        if (own_dir) {
             dir = m_dir.path();
-            m_dir.write("help.htm", "<title>Tradewick Help</title><p>Help");
         }
-        std::ofstream(dir / "twk.cat", std::ios::binary) << categories;
-        m_window = std::make_unique<MainWindow>(
-            MainWindowSettings{(server ? server : m_server.get())->base_url(), dir.string()});
-        MainWindowTestAccess access(*m_window);
-        m_window->present();
-        EXPECT_TRUE(spin_until([&] {
-            return m_window->get_mapped() && access.title() == title && at_rest(access);
-        })) << "title: "
-            << access.title();
-        return access;
-    }
-
-    std::string url(const std::string& path) const { return m_server->base_url() + path; }
-
-    std::size_t count(const std::string& path) const {
-        const auto log = m_server->requested_paths();
-        return static_cast<std::size_t>(std::count(log.begin(), log.end(), path));
+        write_program_files(dir, categories,
+                            own_dir ? "<title>Tradewick Help</title><p>Help" : nullptr);
+        return open_at_rest((server ? server : m_server.get())->base_url(), dir, title);
     }
 
     // The pages asked for since the log was last cleared, without their pictures and styles.
@@ -104,15 +83,6 @@ class NavigationTest : public testing::Test {
             return done();
         });
     }
-
-    static bool at_rest(MainWindowTestAccess& access) {
-        return !access.timer_enabled() && !access.view().busy();
-    }
-
-    LogWatch m_log;
-    std::unique_ptr<portal::PortalServer> m_server;
-    TempDir m_dir;
-    std::unique_ptr<MainWindow> m_window;
 };
 
 // Checks the roll seen while a page was held: "Reading page...", logos one height apart,
@@ -338,17 +308,18 @@ TEST_F(NavigationTest, PickedEntryReachesTheServerAsOneFileName) {
     }
 }
 
-TEST_F(NavigationTest, EveryChangeOfThePickedEntryRunsTheCommandOnce) {
+TEST_F(NavigationTest, EveryPickRunsTheCommandOnce) {
     auto access = open("Books\r\nToys\r\nToys\r\n");
     struct Step {
         guint pick;
         std::size_t books, toys;  // requests seen so far
     };
     const Step steps[] = {
-        {0, 1, 0},
-        {1, 1, 1},
+        {0, 1, 0},  // Books
+        {1, 1, 1},  // Toys
         {2, 1, 2},  // an equal entry is another entry: the page is asked for again
-        {0, 2, 2},
+        {0, 2, 2},  // Books
+        {0, 3, 2},  // the entry picked already: asked for again
     };
     m_server->clear_log();
     for (const Step& s : steps) {
@@ -360,17 +331,15 @@ TEST_F(NavigationTest, EveryChangeOfThePickedEntryRunsTheCommandOnce) {
         })) << count("/adv/advbooks.htm")
             << " " << count("/adv/advtoys.htm");
     }
-    // Picking the entry that is picked already changes nothing and asks for nothing. A load
-    // asked for would have been put to the view (which switches the timer on) by the time the
-    // engine answers a question sent after the pick.
-    access.cboCat().set_selected(0);
+    // Each pick asked once: no load was asked for twice, not by the time the engine answers a
+    // question sent after the last pick.
     ASSERT_TRUE(spin_until_idle());
     ASSERT_TRUE(page_round_trip(access.view_widget()));
-    EXPECT_EQ(pages_requested().size(), 4u);
+    EXPECT_EQ(pages_requested().size(), 5u);
     EXPECT_FALSE(access.timer_enabled());
 }
 
-TEST_F(NavigationTest, PickingByKeyboardRunsTheCommandOnlyForAChange) {
+TEST_F(NavigationTest, PickingByKeyboardInTheOpenListRunsTheCommandForEveryPick) {
     auto access = open("Books\r\nToys\r\n");
     m_server->clear_log();
     // Alt+C focuses the picker.
@@ -387,8 +356,8 @@ TEST_F(NavigationTest, PickingByKeyboardRunsTheCommandOnlyForAChange) {
     const Step steps[] = {
         {{"space", "Return"}, 0, 1, 0},
         {{"space", "Down", "Return"}, 1, 1, 1},
-        {{"space", "Return"}, 1, 1, 1},  // the picked entry again: no change, no request
-        {{"space", "Up", "Return"}, 0, 2, 1},
+        {{"space", "Return"}, 1, 1, 2},  // the picked entry again: asked for again
+        {{"space", "Up", "Return"}, 0, 2, 2},
     };
     for (const Step& s : steps) {
         std::string keys;
@@ -410,7 +379,7 @@ TEST_F(NavigationTest, PickingByKeyboardRunsTheCommandOnlyForAChange) {
     x_round_trip();
     ASSERT_TRUE(page_round_trip(access.view_widget()));
     ASSERT_TRUE(spin_until([&] { return at_rest(access); }));
-    EXPECT_EQ(pages_requested().size(), 3u);
+    EXPECT_EQ(pages_requested().size(), 4u);
 }
 
 TEST_F(NavigationTest, HomeAsksForTheStartPageAndRecordsIt) {
@@ -518,7 +487,7 @@ class InPageNavigationTest : public NavigationTest {
     void TearDown() override {
         m_window.reset();
         m_portal.reset();
-        NavigationTest::TearDown();
+        WindowTest::TearDown();
     }
 
     // Clicks the middle of the page shown.

@@ -60,7 +60,38 @@ TEST(Program, ACopyAnywhereReadsTheFilesBesideItAndEndsWhenClosed) {
     if (!program.exit_status(10s)) {
         shell("xdotool windowclose " + window);
     }
-    EXPECT_EQ(program.exit_status(), 0);
+    EXPECT_EQ(program.exit_status(), 0) << read_text_file(dir.path() / "stderr.txt");
+}
+
+TEST(Program, WithoutProcItEndsInsteadOfReadingTheWorkingDirectory) {
+    if (shell("unshare --user --map-root-user --mount true 2>/dev/null && echo yes") != "yes") {
+        GTEST_SKIP() << "this system lets no one hide /proc in a namespace of their own";
+    }
+    TempDir dir;
+    fs::create_directories(dir.path() / "program");
+    const fs::path exe = copy_program(dir.path() / "program", "Toys\r\n");
+    // A working directory that has every file the program could want.
+    const fs::path work = dir.path() / "work";
+    fs::create_directories(work);
+    std::ofstream(work / "twk.cat", std::ios::binary) << "Toys\r\n";
+    std::ofstream(work / "help.htm", std::ios::binary) << "<title>Help</title>";
+
+    ChildProcess program(
+        {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "-c",
+         "mount -t tmpfs none /proc && cd \"$1\" && exec \"$0\"", exe.string(), work.string()},
+        environment_with({}), dir.path() / "stdout.txt", dir.path() / "stderr.txt");
+    ASSERT_TRUE(program.started());
+    const std::string box = wait_for_window("^Tradewick$");
+    ASSERT_FALSE(box.empty()) << read_text_file(dir.path() / "stderr.txt");
+    EXPECT_EQ(shell("xdotool search --onlyvisible --name 'Reading page|Tradewick Market' "
+                    "2>/dev/null"),
+              "");
+    shell("xdotool windowactivate --sync " + box + " key Return");
+    EXPECT_EQ(program.exit_status(), 1);
+
+    const std::string err = read_text_file(dir.path() / "stderr.txt");
+    EXPECT_NE(err.find("\"/proc/self/exe\""), std::string::npos) << err;
+    EXPECT_NE(err.find("directory of the program"), std::string::npos) << err;
 }
 
 }  // namespace

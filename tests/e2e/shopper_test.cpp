@@ -4,6 +4,7 @@
 // ones, sent through the X server with xdotool.
 #include <gtest/gtest.h>
 #include <gtkmm/searchentry.h>
+#include <gtkmm/settings.h>
 
 #include <libsoup/soup.h>
 
@@ -18,12 +19,19 @@
 #include <string>
 #include <vector>
 
-#include "components/web_rules.h"
 #include "harness.h"
-#include "main_window/page_tools.h"
+#include "main_window/layout.h"
 #include "program_run.h"
 #include "window_access.h"
+#include "window_fixture.h"
 #include "x_input.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TWK_LEAK_CHECKED 1
+#include <sanitizer/lsan_interface.h>
+#endif
+#endif
 
 // Xlib's macros clash with glibmm: after every gtkmm header.
 #include <X11/Xlib.h>
@@ -40,179 +48,6 @@ constexpr const char* home_title = "Shopper Home";
 
 std::string pages_dir() {
     return TRADEWICK_SOURCE_DIR "/tests/e2e/pages";
-}
-
-// ---------------------------------------------------------------------------------------------
-// The rules behind the tools, case by case.
-
-TEST(ShopperRules, WhichAddressesTheViewShowsItself) {
-    struct Case {
-        const char* uri;
-        const char* scheme;
-        bool shown;
-    };
-    const Case cases[] = {
-        {"http://127.0.0.1:8642/adv/index.htm", "http", true},
-        {"HTTPS://shop.example/pay", "https", true},
-        {"file:///opt/tradewick/help.htm", "file", true},
-        {"about:blank", "about", true},
-        {"data:text/html,hi", "data", true},
-        {"blob:http://127.0.0.1/1234", "blob", true},
-        {"javascript:void(0)", "javascript", true},
-        {"mailto:orders@example.test", "mailto", false},
-        {"MAILTO:orders@example.test", "mailto", false},
-        {"tel:+15550100", "tel", false},
-        {"x-tradewick-pay:order/42", "x-tradewick-pay", false},
-        {"ftp://files.example/a.zip", "ftp", false},
-        {"no-scheme-here", "", true},  // the engine's own business
-        {"1http://odd", "", true},     // a scheme starts with a letter
-        {"ht tp://odd", "", true},     // and has no spaces
-        {"", "", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.uri);
-        EXPECT_EQ(components::uri_scheme(c.uri), c.scheme);
-        EXPECT_EQ(components::view_shows_address(c.uri), c.shown);
-    }
-}
-
-TEST(ShopperRules, WhichResponsesAreSavedRatherThanShown) {
-    struct Case {
-        const char* mime;
-        bool view_can_show;
-        bool download;
-    };
-    const Case cases[] = {
-        {"text/html", true, false},
-        {"image/png", true, false},
-        {"application/pdf", true, true},  // the engine could show it; an invoice is kept
-        {"Application/PDF", true, true},
-        {"application/x-pdf", true, true},
-        {"application/zip", false, true},
-        {"application/octet-stream", false, true},
-        {"", false, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mime);
-        EXPECT_EQ(components::response_is_download(c.mime, c.view_can_show), c.download);
-    }
-}
-
-TEST(ShopperRules, SuggestedFileNamesLoseFoldersAndControlCharacters) {
-    struct Case {
-        const char* suggested;
-        const char* offered;
-    };
-    const Case cases[] = {
-        {"invoice-42.pdf", "invoice-42.pdf"},
-        {"../../.bashrc", "bashrc"},
-        {"C:\\Users\\me\\orders.zip", "orders.zip"},
-        {"/etc/passwd", "passwd"},
-        {"line\nbreak\t.pdf", "linebreak.pdf"},
-        {"  spaced name.pdf  ", "spaced name.pdf"},
-        {"...", "download"},
-        {"", "download"},
-        {"dir/", "download"},
-        {"Rechnung \xC3\xBC.pdf", "Rechnung \xC3\xBC.pdf"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.suggested);
-        EXPECT_EQ(components::safe_file_name(c.suggested), c.offered);
-    }
-}
-
-TEST(ShopperRules, ContextMenuKeepsOnlyEntriesThatDoSomething) {
-    using K = components::MenuEntryKind;
-    struct Case {
-        K kind;
-        bool windows, downloads, kept;
-    };
-    const Case cases[] = {
-        {K::inspect, true, true, false},       {K::opens_window, true, true, true},
-        {K::opens_window, false, true, false}, {K::downloads, true, true, true},
-        {K::downloads, true, false, false},    {K::other, false, false, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.kind));
-        EXPECT_EQ(components::keeps_menu_entry(c.kind, c.windows, c.downloads), c.kept);
-    }
-}
-
-TEST(ShopperRules, ZoomStepsUpAndDownBetweenItsLimits) {
-    struct Case {
-        double from, in, out;
-    };
-    const Case cases[] = {
-        {1.0, 1.1, 0.9},   {1.1, 1.25, 1.0}, {0.9, 1.0, 0.8}, {3.0, 3.0, 2.5},
-        {0.5, 0.67, 0.5},  {9.0, 3.0, 3.0},  {0.1, 0.5, 0.5}, {1.0000001, 1.1, 0.9},
-        {1.17, 1.25, 1.1},  // between two steps: to the next one either way
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.from);
-        EXPECT_DOUBLE_EQ(zoom_in_level(c.from), c.in);
-        EXPECT_DOUBLE_EQ(zoom_out_level(c.from), c.out);
-    }
-    EXPECT_DOUBLE_EQ(default_zoom_level, 1.0);
-}
-
-TEST(ShopperRules, WheelZoomsOneStepPerNotch) {
-    struct Step {
-        double delta;
-        int steps;
-    };
-    const Step steps[] = {
-        {-1, 1},   {-1, 1},   {1, -1},    // notches: one step each, up zooms in
-        {0.4, 0},  {0.4, 0},  {0.4, -1},  // a touchpad: a notch's worth makes one
-        {-0.5, 0}, {-0.6, 1},             // turning back starts afresh
-        {-2, 2},                          // a fast turn: two at once
-    };
-    double pending = 0;
-    int index = 0;
-    for (const Step& s : steps) {
-        SCOPED_TRACE(index++);
-        EXPECT_EQ(wheel_zoom_steps(pending, s.delta), s.steps);
-    }
-}
-
-TEST(ShopperRules, FindGoesRoundTheMatchesAndSaysWhere) {
-    FindMatches m = matches_found(3);
-    EXPECT_EQ(match_count_text(m, true), "1 of 3");
-    const std::vector<std::pair<bool, const char*>> walk = {
-        {true, "2 of 3"}, {true, "3 of 3"}, {true, "1 of 3"}, {false, "3 of 3"}, {false, "2 of 3"},
-    };
-    for (const auto& [forward, text] : walk) {
-        m = forward ? next_match(m) : previous_match(m);
-        EXPECT_EQ(match_count_text(m, true), text);
-    }
-    EXPECT_EQ(match_count_text(matches_found(0), true), "No matches");
-    EXPECT_EQ(next_match(matches_found(0)), FindMatches{});
-    EXPECT_EQ(previous_match(matches_found(0)), FindMatches{});
-    EXPECT_EQ(match_count_text(matches_found(5), false), "");
-    EXPECT_EQ(match_count_text(previous_match(matches_found(1)), true), "1 of 1");
-}
-
-TEST(ShopperRules, BarsStandOverTheLowerEdgeOfTheView) {
-    const TwipsRect view{10, 720, 11010, 8480};
-    const TwipsRect bar = find_bar_rect(view, 510);
-    EXPECT_EQ(bar, (TwipsRect{10, 8690, 6600, 510}));
-    const TwipsRect notice = notice_rect(view, 360, 0);
-    EXPECT_EQ(notice, (TwipsRect{5020, 8840, 6000, 360}));
-    // With the find bar shown the notice stands just above it.
-    EXPECT_EQ(notice_rect(view, 360, 510), (TwipsRect{5020, 8330, 6000, 360}));
-    // A view narrower than the bars: they are no wider than it.
-    const TwipsRect narrow{10, 720, 1500, 3000};
-    EXPECT_EQ(find_bar_rect(narrow, 510), (TwipsRect{10, 3210, 1500, 510}));
-    EXPECT_EQ(notice_rect(narrow, 360, 0), (TwipsRect{10, 3360, 1500, 360}));
-}
-
-TEST(ShopperRules, DownloadNoticesNameTheFile) {
-    using E = components::DownloadEnd;
-    EXPECT_EQ(download_notice(E::saved, "invoice.pdf", ""), "Saved invoice.pdf");
-    EXPECT_EQ(download_notice(E::failed, "orders.zip", "No space left"),
-              "Could not save orders.zip: No space left");
-    EXPECT_EQ(download_notice(E::failed, "orders.zip", ""), "Could not save orders.zip");
-    EXPECT_EQ(download_notice(E::cancelled, "orders.zip", ""), "");
-    EXPECT_EQ(no_handler_notice("mailto"), "No program on this computer opens mailto: links");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -237,35 +72,36 @@ std::vector<GtkWindow*> toplevels_of_type(const char* type_name) {
     return found;
 }
 
+GtkWidget* button_labelled(GtkWidget* widget, const std::string& text);
+
+// The visible message dialogs, those gtkmm made included (their type is one of its own).
+std::vector<GtkWindow*> message_dialogs() {
+    std::vector<GtkWindow*> found;
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+        auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+        if (GTK_IS_MESSAGE_DIALOG(window) && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+            found.push_back(window);
+        }
+        g_object_unref(window);
+    }
+    return found;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The main window on the pages of tests/e2e/pages.
 
-class ShopperTest : public testing::Test {
+class ShopperTest : public WindowTest {
   protected:
     void SetUp() override {
-        m_portal = std::make_unique<portal::PortalServer>(pages_dir());
-        m_portal->start(0);
-    }
-
-    void TearDown() override {
-        m_window.reset();
-        spin_until_idle();  // what the window left to the main loop runs now, watched
-        EXPECT_TRUE(m_log.problems().empty()) << m_log.problems().front();
+        m_server = std::make_unique<portal::PortalServer>(pages_dir());
+        m_server->start(0);
     }
 
     // Opens a window with the `categories` and waits until the start page is at rest.
     MainWindowTestAccess open(const std::string& categories) {
-        m_dir.write("help.htm", "<title>Help</title>");
-        m_dir.write("twk.cat", categories);
-        m_window = std::make_unique<MainWindow>(
-            MainWindowSettings{m_portal->base_url(), m_dir.path().string()});
-        MainWindowTestAccess access(*m_window);
-        m_window->present();
-        EXPECT_TRUE(spin_until([&] {
-            return m_window->get_mapped() && access.title() == home_title && at_rest(access);
-        })) << "title: "
-            << access.title();
-        return access;
+        write_program_files(m_dir.path(), categories);
+        return open_at_rest(m_server->base_url(), m_dir.path(), home_title);
     }
 
     // Picks the category entry `index` and waits until its page is at rest with `title`.
@@ -274,17 +110,6 @@ class ShopperTest : public testing::Test {
         ASSERT_TRUE(spin_until([&] { return access.title() == title && at_rest(access); }))
             << "title: " << access.title();
     }
-
-    std::string url(const std::string& path) const { return m_portal->base_url() + path; }
-
-    static bool at_rest(MainWindowTestAccess& access) {
-        return !access.timer_enabled() && !access.view().busy();
-    }
-
-    LogWatch m_log;
-    std::unique_ptr<portal::PortalServer> m_portal;
-    TempDir m_dir;
-    std::unique_ptr<MainWindow> m_window;
 };
 
 // 1. Windows the page opens -------------------------------------------------------------------
@@ -356,9 +181,9 @@ TEST_F(ShopperTest, PopupsGoWithTheMainWindow) {
                access.popups()[0]->get_title() == "Payment";
     }));
     // One more, still loading when the window goes.
-    m_portal->hold("/adv/popup.htm");
+    m_server->hold("/adv/popup.htm");
     click_middle(access.view_widget());
-    ASSERT_TRUE(spin_until([&] { return m_portal->pending_count() == 1; }));
+    ASSERT_TRUE(spin_until([&] { return m_server->pending_count() == 1; }));
 
     m_window.reset();
     ASSERT_TRUE(spin_until_idle());
@@ -369,7 +194,7 @@ TEST_F(ShopperTest, PopupsGoWithTheMainWindow) {
         }
     }
     EXPECT_EQ(shown, 0u);
-    m_portal->release_all();
+    m_server->release_all();
 }
 
 // 2. Links for other programs -----------------------------------------------------------------
@@ -397,9 +222,35 @@ class ShopperLinksTest : public ShopperTest {
         }
         fs::create_directories(fs::path(data) / "applications");
         std::ofstream(fs::path(data) / "applications" / "twk-test-handler.desktop")
-            << "[Desktop Entry]\nType=Application\nName=Tradewick test handler\nExec=" << script
+            << "[Desktop Entry]\nType=Application\nName=" << handler_name << "\nExec=" << script
             << " %u\nMimeType=" << mime_types << "\nNoDisplay=true\n";
         std::ofstream(fs::path(config) / "mimeapps.list") << defaults;
+    }
+
+    // The name the desktop gives the handler; markup in it must show as written.
+    static constexpr const char* handler_name = "Tradewick <b>test</b> & handler";
+
+    // The question asked before a link goes to another program, once it is shown and drawn;
+    // null when none came.
+    static GtkWindow* link_question() {
+        std::vector<GtkWindow*> dialogs;
+        if (!spin_until([&] {
+                dialogs = message_dialogs();
+                return dialogs.size() == 1;
+            })) {
+            return nullptr;
+        }
+        EXPECT_TRUE(wait_for_frames(GTK_WIDGET(dialogs[0])));
+        EXPECT_TRUE(spin_until_idle());
+        return dialogs[0];
+    }
+
+    // Clicks the question's button labelled `label` and waits until the question has gone.
+    static void answer(GtkWindow* question, const char* label) {
+        GtkWidget* button = button_labelled(GTK_WIDGET(question), label);
+        ASSERT_NE(button, nullptr) << label;
+        click_middle(*Glib::wrap(button));
+        ASSERT_TRUE(spin_until([] { return message_dialogs().empty(); }));
     }
 
     std::vector<std::string> handled() const {
@@ -436,18 +287,22 @@ TEST_F(ShopperLinksTest, LinksForOtherProgramsGoToTheDesktopsHandler) {
         show_page(access, c.entry, c.title);
         const std::string shown = access.view().address();
         const std::string current_url = m_window->current_url();
-        m_portal->clear_log();
+        m_server->clear_log();
         int navigations = 0;
         auto watch = access.view().signal_before_navigate2().connect([&] { ++navigations; });
 
         click_middle(access.view_widget());
         if (c.handed) {
+            GtkWindow* question = link_question();
+            ASSERT_NE(question, nullptr);
+            answer(question, "Open");
             expected.push_back(c.handed);
             EXPECT_TRUE(spin_until([&] { return handled() == expected; })) << handled().size();
         } else {
             EXPECT_TRUE(spin_until([&] {
                 return access.notice().get_visible() && access.notice().text() == c.notice;
             })) << access.notice().text();
+            EXPECT_TRUE(message_dialogs().empty());
             EXPECT_EQ(handled(), expected);
         }
         // The view loads nothing and stays where it was: a navigation the click set off would
@@ -459,7 +314,7 @@ TEST_F(ShopperLinksTest, LinksForOtherProgramsGoToTheDesktopsHandler) {
         EXPECT_EQ(access.title(), c.title);
         EXPECT_EQ(m_window->current_url(), current_url);
         EXPECT_TRUE(at_rest(access));
-        EXPECT_TRUE(m_portal->requested_paths().empty()) << m_portal->requested_paths().front();
+        EXPECT_TRUE(m_server->requested_paths().empty()) << m_server->requested_paths().front();
     }
 }
 
@@ -471,12 +326,150 @@ TEST_F(ShopperLinksTest, APageCannotStartAnotherProgramByItself) {
     // The page sends itself to mailto: as it loads; only the click below is the user's.
     show_page(access, 0, "Pushy");
     click_middle(access.view_widget());
+    GtkWindow* question = link_question();
+    ASSERT_NE(question, nullptr);
+    answer(question, "Open");
     ASSERT_TRUE(spin_until([&] { return !handled().empty(); }));
     ASSERT_TRUE(page_round_trip(access.view_widget()));  // the page has nothing more on its way
     watch.disconnect();
     EXPECT_EQ(asked, std::vector<std::string>{"mailto:asked@example.test"});
     EXPECT_EQ(handled(), std::vector<std::string>{"mailto:asked@example.test"});
     EXPECT_EQ(access.title(), "Pushy");
+}
+
+// The text of the string property `name` of `object`.
+std::string string_property(gpointer object, const char* name) {
+    char* value = nullptr;
+    g_object_get(object, name, &value, nullptr);
+    std::string text = value ? value : "";
+    g_free(value);
+    return text;
+}
+
+// True when a label in `widget` shows exactly `text`, as the user reads it (markup it was
+// given as markup would not show).
+bool labels_showing(GtkWidget* widget, const std::string& text) {
+    if (GTK_IS_LABEL(widget) && text == gtk_label_get_text(GTK_LABEL(widget))) {
+        return true;
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (labels_showing(child, text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(ShopperLinksTest, TheQuestionNamesTheProgramAndTheAddressAndOnlyOpenStartsIt) {
+    struct Case {
+        const char* name;
+        const char* button;  // clicked; null: the key is pressed instead
+        const char* key;
+        bool opened;
+    };
+    // Open comes last: had an earlier answer started the program, its address would come first.
+    const Case cases[] = {
+        {"Cancel", "Cancel", nullptr, false},
+        {"Escape", nullptr, "Escape", false},
+        {"Enter, on the focused Cancel", nullptr, "Return", false},
+        {"Open", "Open", nullptr, true},
+    };
+    auto access = open("Pay\r\n");
+    show_page(access, 0, "Pay with the app");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Without a window manager nothing gives the focus back once the question has gone,
+        // as a desktop does.
+        ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", x_window_of(*m_window)}), 0);
+        click_middle(access.view_widget());
+        GtkWindow* question = link_question();
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(string_property(question, "text"),
+                  std::string("Open this link with ") + handler_name + "?");
+        EXPECT_EQ(string_property(question, "secondary-text"), "x-tradewick-pay:order/42");
+        // The name's markup shows as written.
+        EXPECT_TRUE(labels_showing(GTK_WIDGET(question),
+                                   std::string("Open this link with ") + handler_name + "?"));
+        EXPECT_TRUE(labels_showing(GTK_WIDGET(question), "x-tradewick-pay:order/42"));
+        EXPECT_EQ(gtk_window_get_transient_for(question), GTK_WINDOW(m_window->gobj()));
+        EXPECT_TRUE(gtk_window_get_modal(question));
+        GtkWidget* cancel = button_labelled(GTK_WIDGET(question), "Cancel");
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(gtk_window_get_focus(question), cancel);
+        EXPECT_EQ(gtk_window_get_default_widget(question), cancel);
+        EXPECT_TRUE(handled().empty()) << "started before it was answered";
+        if (c.button) {
+            answer(question, c.button);
+        } else {
+            press_keys(*Glib::wrap(question), c.key);
+            ASSERT_TRUE(spin_until([] { return message_dialogs().empty(); }));
+        }
+        if (c.opened) {
+            EXPECT_TRUE(spin_until([&] { return !handled().empty(); }));
+            EXPECT_EQ(handled(), std::vector<std::string>{"x-tradewick-pay:order/42"});
+        }
+        ASSERT_TRUE(page_round_trip(access.view_widget()));
+        EXPECT_EQ(access.title(), "Pay with the app");
+        EXPECT_TRUE(at_rest(access));
+    }
+}
+
+TEST_F(ShopperLinksTest, ALongAddressIsShownAsTextWithItsStartAndItsEnd) {
+    auto access = open("Longpay\r\n");
+    show_page(access, 0, "Pay a Long Order");
+    click_middle(access.view_widget());
+    GtkWindow* question = link_question();
+    ASSERT_NE(question, nullptr);
+    const std::string shown = string_property(question, "secondary-text");
+    EXPECT_TRUE(shown.starts_with("x-tradewick-pay:order/<b>42</b>-")) << shown;
+    EXPECT_TRUE(shown.ends_with("</b>-end")) << shown;
+    EXPECT_NE(shown.find("\u2026"), std::string::npos) << shown;
+    EXPECT_LT(shown.size(), 200u);
+    EXPECT_TRUE(labels_showing(GTK_WIDGET(question), shown));
+    answer(question, "Cancel");
+    ASSERT_TRUE(page_round_trip(access.view_widget()));
+    EXPECT_TRUE(handled().empty());
+}
+
+TEST_F(ShopperLinksTest, APopupsLinkAsksOverThePopupAndTheQuestionGoesWithIt) {
+    struct Case {
+        const char* name;
+        bool popup_closed;  // the user closes the popup instead of answering
+    };
+    const Case cases[] = {{"the popup closed", true}, {"Open", false}};
+    auto access = open("Paypopup\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show_page(access, 0, "Pay in a Window");
+        ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", x_window_of(*m_window)}), 0);
+        click_middle(access.view_widget());
+        PopupWindow* popup = nullptr;
+        ASSERT_TRUE(spin_until([&] {
+            const auto popups = access.popups();
+            popup = popups.size() == 1 ? popups[0] : nullptr;
+            return popup && popup->get_mapped() && popup->get_title() == "Pay with the app" &&
+                   !popup->web_view().busy();
+        })) << access.popups().size();
+        ASSERT_TRUE(wait_for_frames(*popup));
+        ASSERT_TRUE(spin_until_idle());
+        click_middle(popup->web_view().widget());
+        GtkWindow* question = link_question();
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(gtk_window_get_transient_for(question), GTK_WINDOW(popup->gobj()));
+        if (c.popup_closed) {
+            popup->close();
+            EXPECT_TRUE(spin_until([] { return message_dialogs().empty(); }));
+            EXPECT_TRUE(spin_until([&] { return access.popups().empty(); }));
+        } else {
+            answer(question, "Open");
+            EXPECT_TRUE(spin_until([&] { return !handled().empty(); }));
+            popup->close();
+            EXPECT_TRUE(spin_until([&] { return access.popups().empty(); }));
+        }
+    }
+    // Only the answered question started the program.
+    EXPECT_EQ(handled(), std::vector<std::string>{"x-tradewick-pay:order/42"});
 }
 
 // 3. Downloads --------------------------------------------------------------------------------
@@ -552,10 +545,17 @@ class ShopperDownloadTest : public ShopperTest {
     const std::string invoice = "%PDF-1.4\n% invoice 42: one teapot\n%%EOF\n";
     const std::string orders = "PK\x03\x04 the orders of the year";
     const std::string receipt = "<title>Receipt</title><p>Receipt 7: one teapot";
+    const std::string program = "MZ not an invoice";
+    const std::string long_name = std::string(300, 'n');
     TypedFiles m_files{{
         {"/invoice.pdf", {"application/pdf", "", invoice}},
         {"/orders.zip", {"application/zip", "", orders}},
         {"/receipt", {"text/html", "attachment; filename=\"receipt-7.html\"", receipt}},
+        // Shown as it comes, the name would read "invoiceexe.pdf".
+        {"/reversed",
+         {"application/octet-stream", "attachment; filename*=UTF-8''invoice%E2%80%AEfdp.exe",
+          program}},
+        {"/long", {"application/pdf", "attachment; filename=\"" + long_name + ".pdf\"", invoice}},
     }};
 
     // The user's own download folder, where nothing may land unasked.
@@ -576,6 +576,8 @@ TEST_F(ShopperDownloadTest, DownloadsAskWhereToSaveAndGoOnlyThere) {
         std::string notice;     // what the notice says afterwards; empty: nothing
     };
     const std::string catalogue = read_text_file(pages_dir() + "/adv/files/catalogue.zip");
+    const std::string cut_long_name =
+        std::string(components::Download::max_name_bytes - 4, 'n') + ".pdf";
     const Case cases[] = {
         {"a ZIP linked from the portal, of no type the view shows",
          [](MainWindowTestAccess& a) { click_middle(a.view_widget()); }, "catalogue.zip",
@@ -589,6 +591,12 @@ TEST_F(ShopperDownloadTest, DownloadsAskWhereToSaveAndGoOnlyThere) {
         {"an attachment the view could show",
          [this](MainWindowTestAccess& a) { a.view().navigate(m_files.url("/receipt")); },
          "receipt-7.html", "receipt-7.html", receipt, "Saved receipt-7.html"},
+        {"a name that reads backwards",
+         [this](MainWindowTestAccess& a) { a.view().navigate(m_files.url("/reversed")); },
+         "invoicefdp.exe", "invoicefdp.exe", program, "Saved invoicefdp.exe"},
+        {"a name too long for a file system",
+         [this](MainWindowTestAccess& a) { a.view().navigate(m_files.url("/long")); },
+         cut_long_name.c_str(), cut_long_name.c_str(), invoice, "Saved " + cut_long_name},
         {"declined",
          [this](MainWindowTestAccess& a) { a.view().navigate(m_files.url("/invoice.pdf")); },
          "invoice.pdf", "", "", ""},
@@ -781,6 +789,133 @@ TEST_F(ShopperDownloadTest, TheRealSaveDialogOffersTheNameAndDecidesTheDownload)
         EXPECT_EQ(read_text_file(recent).find("invoice"), std::string::npos)
             << read_text_file(recent);
     }
+}
+
+TEST_F(ShopperDownloadTest, TenDownloadsAtOnceShowOneSaveDialogAndTheWindowAnswersAfterIt) {
+    auto access = open("Tenfiles\r\n");
+    show_page(access, 0, "Ten Files");
+    int started = 0;
+    auto watch = access.view().signal_file_transfer_started().connect(
+        [&](const std::shared_ptr<components::Download>&) { ++started; });
+    std::set<GtkWindow*> seen;  // every save dialog that was ever shown
+    auto dialogs = [&] {
+        const auto shown = toplevels_of_type("GtkFileChooserDialog");
+        seen.insert(shown.begin(), shown.end());
+        return shown;
+    };
+    click_middle(access.view_widget());
+    // All ten have started, each from a window of its own; one waits for its answer, the rest
+    // were refused and told.
+    ASSERT_TRUE(spin_until([&] {
+        dialogs();
+        return started == 10 && access.downloads_under_way() == 1 && seen.size() == 1;
+    })) << started
+        << " started, " << access.downloads_under_way() << " under way, " << seen.size()
+        << " dialogs";
+    watch.disconnect();
+    EXPECT_EQ(access.title(), "Asked for ten");
+    EXPECT_TRUE(access.notice().get_visible());
+    EXPECT_EQ(access.notice().text(), "Did not save catalogue.zip: another dialog was open");
+    // The windows the page opened for the files are gone.
+    EXPECT_TRUE(spin_until([&] { return access.popups().empty(); })) << access.popups().size();
+
+    GtkWindow* dialog = *seen.begin();
+    ASSERT_TRUE(wait_for_frames(GTK_WIDGET(dialog)));
+    ASSERT_TRUE(spin_until_idle());
+    GtkWidget* cancel = button_labelled(GTK_WIDGET(dialog), "Cancel");
+    ASSERT_NE(cancel, nullptr);
+    click_middle(*Glib::wrap(cancel));
+    ASSERT_TRUE(spin_until([&] { return dialogs().empty() && access.downloads_under_way() == 0; }));
+    ASSERT_TRUE(page_round_trip(access.view_widget()));
+    EXPECT_EQ(seen.size(), 1u);
+    // The window answers: Home goes home.
+    click_middle(access.cmdHome());
+    EXPECT_TRUE(spin_until([&] { return access.title() == home_title && at_rest(access); }))
+        << access.title();
+    EXPECT_TRUE(dialogs().empty());
+}
+
+// What the desktop's list of recent files holds once the changes made so far are written out;
+// empty when it has no file.
+std::string recent_files_written() {
+    const fs::path recent = fs::path(g_get_user_data_dir()) / "recently-used.xbel";
+    GtkRecentManager* recents = gtk_recent_manager_get_default();
+    spin_until_idle();
+    // It writes itself out a moment after each change; when it holds anything, the file is read
+    // once that has been written.
+    if (GList* items = gtk_recent_manager_get_items(recents)) {
+        g_list_free_full(items, reinterpret_cast<GDestroyNotify>(gtk_recent_info_unref));
+        spin_until([&] { return fs::exists(recent) && fs::file_size(recent) > 0; });
+        spin_until_idle();
+    }
+    return fs::exists(recent) ? read_text_file(recent) : std::string();
+}
+
+// Leaves what this thread allocates unchecked for leaks while it lives (sanitizer build only).
+struct LeakCheckPause {
+#ifdef TWK_LEAK_CHECKED
+    LeakCheckPause() {
+        __lsan_disable();
+    }
+    ~LeakCheckPause() {
+        __lsan_enable();
+    }
+#else
+    LeakCheckPause() {}
+    ~LeakCheckPause() {}
+#endif
+    LeakCheckPause(const LeakCheckPause&) = delete;
+    LeakCheckPause& operator=(const LeakCheckPause&) = delete;
+};
+
+TEST_F(ShopperTest, AFileChosenForAnUploadStaysOutOfTheRecentFiles) {
+    // A fresh process starts with the toolkit's list on, and is named as the program is, so
+    // that a chosen file would be filed under the program's name if the list were kept.
+    Gtk::Settings::get_default()->property_gtk_recent_files_enabled() = true;
+    if (!g_get_prgname()) {
+        g_set_prgname("tradewick");
+    }
+    fs::remove(fs::path(g_get_user_data_dir()) / "recently-used.xbel");
+    TempDir picked;
+    const std::string file = picked.write("order-list-for-upload.txt", "one teapot\n");
+
+    auto access = open("Upload\r\n");
+    show_page(access, 0, "Upload");
+    click_middle(access.view_widget());
+    std::vector<GtkWindow*> dialogs;
+    ASSERT_TRUE(spin_until([&] {
+        dialogs = toplevels_of_type("GtkFileChooserDialog");
+        return dialogs.size() == 1;
+    }));
+    ASSERT_TRUE(wait_for_frames(GTK_WIDGET(dialogs[0])));
+    ASSERT_TRUE(spin_until_idle());
+    // The user types the file's path into the chooser's location entry. The dialog is the
+    // engine's, so it is reached by its X window rather than through a wrapper of ours.
+    const std::string dialog =
+        std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(dialogs[0]))));
+    auto type_into_dialog = [&dialog](const std::vector<std::string>& command) {
+        ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", dialog}), 0);
+        std::vector<std::string> args{"xdotool"};
+        args.insert(args.end(), command.begin(), command.end());
+        ASSERT_EQ(run_program(args), 0);
+    };
+    {
+        // The toolkit's file chooser keeps a few strings from its own main-loop callbacks
+        // (completing the typed path) and never frees them; what is made on this thread while
+        // the path is typed is not leak-checked.
+        LeakCheckPause pause;
+        type_into_dialog({"key", "--clearmodifiers", "ctrl+l"});
+        ASSERT_TRUE(spin_until_idle());
+        type_into_dialog({"type", "--clearmodifiers", "--delay", "20", file});
+        ASSERT_TRUE(spin_until_idle());
+        type_into_dialog({"key", "--clearmodifiers", "Return"});
+    }
+    ASSERT_TRUE(spin_until([&] { return access.title() == "Chose order-list-for-upload.txt"; }))
+        << access.title();
+    EXPECT_TRUE(toplevels_of_type("GtkFileChooserDialog").empty());
+
+    EXPECT_EQ(recent_files_written().find("order-list-for-upload"), std::string::npos)
+        << recent_files_written();
 }
 
 // 4. Zoom -------------------------------------------------------------------------------------
@@ -1017,6 +1152,34 @@ TEST_F(ShopperTest, CtrlPAndThePagesOwnPrintOpenThePrintDialog) {
     }
 }
 
+TEST_F(ShopperTest, APagePrintingInALoopGetsOneDialogAndTheWindowAnswersAfterIt) {
+    auto access = open("Printloop\r\n");
+    show_page(access, 0, "Print Loop");
+    int requests = 0;
+    auto watch = access.view().signal_print_requested().connect([&] { ++requests; });
+    {
+        PrintDialogWatch dialogs;
+        click_middle(access.view_widget());
+        // The page has run its loop to the end once its title says so.
+        ASSERT_TRUE(spin_until([&] { return access.title() == "Printed"; })) << access.title();
+        ASSERT_TRUE(page_round_trip(access.view_widget()));
+        EXPECT_EQ(dialogs.parents.size(), 1u);
+        EXPECT_EQ(requests, 1);
+        EXPECT_TRUE(toplevels_of_type("GtkPrintUnixDialog").empty());
+    }
+    watch.disconnect();
+    // The window answers: Ctrl+P opens the dialog again, and Home goes home.
+    {
+        PrintDialogWatch dialogs;
+        press_keys(*m_window, "ctrl+p");
+        EXPECT_TRUE(spin_until([&] { return dialogs.parents.size() == 1; }));
+        EXPECT_TRUE(spin_until([&] { return toplevels_of_type("GtkPrintUnixDialog").empty(); }));
+    }
+    click_middle(access.cmdHome());
+    EXPECT_TRUE(spin_until([&] { return access.title() == home_title && at_rest(access); }))
+        << access.title();
+}
+
 // 7. The mouse's side buttons -----------------------------------------------------------------
 
 TEST_F(ShopperTest, MouseBackAndForwardButtonsRunBackAndForward) {
@@ -1220,16 +1383,11 @@ void hidpi_checks() {
     auto portal = std::make_unique<portal::PortalServer>(pages_dir());
     portal->start(0);
     TempDir dir;
-    dir.write("twk.cat", "Books\r\n");
-    dir.write("help.htm", "<title>Help</title>");
+    write_program_files(dir.path(), "Books\r\n");
     auto window =
         std::make_unique<MainWindow>(MainWindowSettings{portal->base_url(), dir.path().string()});
     MainWindowTestAccess access(*window);
-    window->present();
-    ASSERT_TRUE(spin_until([&] {
-        return window->get_mapped() && access.title() == home_title && !access.timer_enabled() &&
-               !access.view().busy();
-    }));
+    ASSERT_TRUE(show_at_rest(*window, home_title));
     int frames = 0;
     const guint tick = window->add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
         ++frames;
@@ -1275,7 +1433,7 @@ void hidpi_checks() {
     EXPECT_EQ(header.size.width, access.frame().get_width() * scale);
     EXPECT_EQ(header.size.height, access.frame().get_height() * scale);
 
-    // The logo's own pixels (its transparent ones show the header behind) are drawn as whole
+    // The logo's own pixels (its transparent ones show the box's background) are drawn as whole
     // 2 x 2 blocks, each the colour of its pixel in the picture.
     auto texture = Gdk::Texture::create_from_resource("/org/tradewick/images/logo.gif");
     const int lw = texture->get_width(), lh = texture->get_height();

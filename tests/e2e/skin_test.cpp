@@ -14,7 +14,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 
 #include "components/skin.h"
 #include "components/skin_label.h"
@@ -264,46 +263,29 @@ class SampleWindow : public Gtk::Window {
 // A spot of bare client area in the sample window: below the labels, left of the entry.
 constexpr int bare_x = 100, bare_y = 280;
 
-TEST(Skin, CssIsScopedToDressedWindowsAndParsesCleanly) {
-    const Skin skin(packed_skin());
-    const std::string css = skin.css();
-    EXPECT_EQ(css.find("{{"), std::string::npos) << "unfilled placeholder";
-
-    // Every selector of every rule starts at a dressed window. (Plain scanning: std::regex
-    // recurses per character and overflows the stack on the inlined images.)
-    std::string rules;
-    for (size_t at = 0; at < css.size();) {
-        const size_t open = css.find("/*", at);
-        rules += css.substr(at, open - at);
-        at = open == std::string::npos ? css.size() : css.find("*/", open) + 2;
-    }
-    auto trim = [](std::string s) {
-        const auto first = s.find_first_not_of(" \n");
-        return first == std::string::npos ? std::string()
-                                          : s.substr(first, s.find_last_not_of(" \n") - first + 1);
+TEST(Skin, CssParsesCleanly) {
+    struct Case {
+        bool skin_client_area;
+        bool apply_colors;
     };
-    int selectors = 0;
-    for (size_t at = 0; (at = rules.find_first_not_of(" \n", at)) != std::string::npos;) {
-        const size_t open = rules.find('{', at);
-        const size_t close = rules.find('}', open);
-        ASSERT_NE(close, std::string::npos) << "unbalanced rule at " << at;
-        std::stringstream list(rules.substr(at, open - at));
-        for (std::string selector; std::getline(list, selector, ',');) {
-            EXPECT_EQ(trim(selector).rfind("window.tw-skinned", 0), 0u) << trim(selector);
-            ++selectors;
-        }
-        at = close + 1;
-    }
-    EXPECT_GT(selectors, 20);
+    for (const Case& c : {Case{true, false}, Case{true, true}, Case{false, true}}) {
+        SCOPED_TRACE(std::string("client area ") + (c.skin_client_area ? "on" : "off") +
+                     ", apply colours " + (c.apply_colors ? "on" : "off"));
+        SkinData data = packed_skin();
+        data.skin_client_area = c.skin_client_area;
+        data.apply_colors = c.apply_colors;
+        const Skin skin(data);
+        const std::string css = skin.css();
 
-    std::vector<std::string> errors;
-    auto provider = Gtk::CssProvider::create();
-    provider->signal_parsing_error().connect(
-        [&](const Glib::RefPtr<const Gtk::CssSection>& section, const Glib::Error& error) {
-            errors.push_back(section->to_string() + ": " + error.what());
-        });
-    provider->load_from_data(css);
-    EXPECT_TRUE(errors.empty()) << errors.front();
+        std::vector<std::string> errors;
+        auto provider = Gtk::CssProvider::create();
+        provider->signal_parsing_error().connect(
+            [&](const Glib::RefPtr<const Gtk::CssSection>& section, const Glib::Error& error) {
+                errors.push_back(section->to_string() + ": " + error.what());
+            });
+        provider->load_from_data(css);
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    }
 }
 
 TEST(Skin, DressedWindowHasTheBackColourAnUndressedOneDoesNot) {

@@ -162,7 +162,7 @@ class Soak {
 
   private:
     void pick() {
-        const guint n = m_access.cboCat().get_model()->get_n_items();
+        const guint n = m_access.cboCat().model()->get_n_items();
         m_access.cboCat().set_selected(static_cast<guint>(uniform(0, static_cast<int>(n) - 1)));
     }
 

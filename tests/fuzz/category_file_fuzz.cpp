@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "main_window/addresses.h"
-#include "main_window/category_file.h"
+#include "core/addresses.h"
+#include "core/category_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "about_window/about_text.h"
+#include "core/about_text.h"
 
 #include <gtest/gtest.h>
 

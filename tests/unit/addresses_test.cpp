@@ -1,9 +1,16 @@
-#include "main_window/addresses.h"
+#include "core/addresses.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 
 namespace tradewick {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* base = "http://127.0.0.1:8642";
 
@@ -71,6 +78,51 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Addresses, RelativeHelpDirectoryIsAnError) {
     EXPECT_THROW(help_page_uri("relative/dir"), std::runtime_error);
+}
+
+TEST(Addresses, ProgramDirectoryFollowsEveryLink) {
+    const fs::path root = fs::temp_directory_path() / ("twk-exe-" + std::to_string(::getpid()));
+    fs::create_directories(root / "real dir #1");
+    std::ofstream(root / "real dir #1" / "tradewick") << "";
+    fs::create_directory_symlink(root / "real dir #1", root / "linked dir");
+    fs::create_symlink(root / "linked dir" / "tradewick", root / "exe");
+    const std::string real = fs::canonical(root / "real dir #1").string();
+    struct Case {
+        const char* name;
+        fs::path link;
+        std::string dir;
+    };
+    const Case cases[] = {
+        {"the file itself", root / "real dir #1" / "tradewick", real},
+        {"through a linked directory", root / "linked dir" / "tradewick", real},
+        {"a link to a link", root / "exe", real},
+        {"the root, which has no parent", "/", "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(program_directory(c.link.string()), c.dir);
+    }
+    fs::remove_all(root);
+}
+
+TEST(Addresses, UnreadableProgramLinkIsAnErrorNotTheWorkingDirectory) {
+    const fs::path root = fs::temp_directory_path() / ("twk-noexe-" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    fs::create_symlink(root / "gone", root / "dangling");
+    const std::string cases[] = {(root / "no proc" / "self" / "exe").string(),
+                                 (root / "dangling").string()};
+    for (const std::string& link : cases) {
+        SCOPED_TRACE(link);
+        try {
+            const std::string dir = program_directory(link);
+            ADD_FAILURE() << "gave " << dir;
+        } catch (const std::runtime_error& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("\"" + link + "\""), std::string::npos) << message;
+            EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
+        }
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace

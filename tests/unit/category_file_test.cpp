@@ -1,12 +1,16 @@
-#include "main_window/category_file.h"
+#include "core/category_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace tradewick {
 namespace {
@@ -123,6 +127,70 @@ TEST_F(LoadCategoryFile, DirectoryIsRefused) {
     } catch (const FileReadError& e) {
         EXPECT_EQ(e.reason(), "Is a directory");
     }
+}
+
+TEST_F(LoadCategoryFile, AnythingButARegularFileIsRefusedAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& cat)> make;
+        std::string reason;
+    };
+    const auto make_socket = [](const std::filesystem::path& cat) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(cat.string().size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, cat.c_str());
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::listen(fd, 1);
+        ::close(fd);  // the socket file stays
+    };
+    const auto sparse = [](std::uintmax_t size) {
+        return [size](const std::filesystem::path& cat) {
+            std::ofstream(cat, std::ios::binary).put('x');
+            std::filesystem::resize_file(cat, size);
+        };
+    };
+    const Case cases[] = {
+        {"named pipe, no writer",
+         [](const auto& cat) { ASSERT_EQ(::mkfifo(cat.c_str(), 0600), 0); }, "not a regular file"},
+        {"link to the null device",
+         [](const auto& cat) { std::filesystem::create_symlink("/dev/null", cat); },
+         "not a regular file"},
+        {"link to the zero device",
+         [](const auto& cat) { std::filesystem::create_symlink("/dev/zero", cat); },
+         "not a regular file"},
+        {"socket", make_socket, "not a regular file"},
+        {"directory", [](const auto& cat) { std::filesystem::create_directory(cat); },
+         "Is a directory"},
+        {"one byte over the limit", sparse(max_category_file_bytes + 1), "larger than 64 MiB"},
+        {"far over the limit", sparse(std::uintmax_t{1} << 40), "larger than 64 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cat = m_dir / c.name / "twk.cat";
+        std::filesystem::create_directories(cat.parent_path());
+        c.make(cat);
+        try {
+            load_category_file(cat.string());
+            ADD_FAILURE() << "read as a category file";
+        } catch (const FileReadError& e) {
+            EXPECT_EQ(e.path(), cat.string());
+            EXPECT_EQ(e.reason(), c.reason);
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(LoadCategoryFile, FileOfTheLimitIsRead) {
+    const auto cat = m_dir / "twk.cat";
+    std::ofstream(cat, std::ios::binary) << "Toys\r\n";
+    std::filesystem::resize_file(cat, max_category_file_bytes);
+    const auto entries = load_category_file(cat.string());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], "Toys");
+    EXPECT_EQ(entries[1].size(), max_category_file_bytes - 6);
 }
 
 TEST_F(LoadCategoryFile, LargeFileKeepsEveryLine) {

@@ -1,4 +1,4 @@
-#include "components/child_probe.h"
+#include "core/child_probe.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "components/error_page.h"
+#include "core/error_page.h"
 
 #include <gtest/gtest.h>
 

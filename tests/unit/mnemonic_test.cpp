@@ -1,7 +1,7 @@
 // Ampersand captions turned into GTK mnemonic labels.
 #include <gtest/gtest.h>
 
-#include "components/mnemonic.h"
+#include "core/mnemonic.h"
 
 namespace tradewick::components {
 namespace {

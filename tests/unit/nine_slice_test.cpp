@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "components/nine_slice.h"
+#include "core/nine_slice.h"
 
 namespace tradewick::components {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "components/png_writer.h"
+#include "core/png_writer.h"
 
 namespace tradewick::components {
 namespace {

@@ -1,4 +1,4 @@
-#include "components/renderer_rule.h"
+#include "core/renderer_rule.h"
 
 #include <gtest/gtest.h>
 

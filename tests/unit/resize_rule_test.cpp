@@ -1,4 +1,4 @@
-#include "main_window/resize_rule.h"
+#include "core/resize_rule.h"
 
 #include <gtest/gtest.h>
 

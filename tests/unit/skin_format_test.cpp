@@ -10,7 +10,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "components/skin_format.h"
+#include "core/skin_format.h"
 
 namespace tradewick::components {
 namespace {

@@ -1,0 +1,43 @@
+// Where a page comes from, and whether the program must say so: a page from anywhere but the
+// portal (or our help page) gets a strip over the view naming its host. Toolkit-free.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tradewick {
+
+/// The scheme, host and port of an address. The scheme and an ASCII host are lower-cased; the
+/// port is the scheme's default where none is written (http 80, https 443; 0 for others).
+struct Origin {
+    std::string scheme;
+    std::string host;  // as written but for ASCII case; punycode stays punycode
+    unsigned port = 0;
+    bool operator==(const Origin&) const = default;
+};
+
+/// The origin of `address`, or nothing when it has no scheme or its port is not a number.
+/// The user name and password before an "@" are not the host; a blob: address has the origin
+/// of the address inside it.
+std::optional<Origin> parse_origin(std::string_view address);
+
+/// How the page shown came: over plain http (or not over the network), over https with a
+/// certificate the engine does not trust, or over https with one it trusts.
+enum class Connection { plain, untrusted, trusted };
+
+/// What the strip over the view says.
+struct OriginNotice {
+    std::string place;     // the host, or what the address is when it has none ("a file")
+    std::string security;  // "Secure connection" or "Not secure"
+    bool operator==(const OriginNotice&) const = default;
+};
+
+/// The strip for a view showing `address` that came over `connection`, or nothing when the
+/// page is ours: the portal's origin (scheme, host, port of `portal_base`), a file beside the
+/// help page `help_page` (a file: address), or nothing loaded yet (empty, about:blank). Our
+/// pages about a failure keep the failed address, so they are judged by it.
+std::optional<OriginNotice> origin_notice(std::string_view address, Connection connection,
+                                          std::string_view portal_base, std::string_view help_page);
+
+}  // namespace tradewick

@@ -1,0 +1,43 @@
+// The skin's style sheet: the look as CSS text, made from the skin's settings and images.
+// Toolkit-free, so the sheet can be checked without a display.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/skin_format.h"
+
+namespace tradewick::components {
+
+/// CSS class of every dressed window; all of the sheet's rules hang below `window.tw-skinned`,
+/// so windows the skin was not given keep the system look.
+inline constexpr const char* skinned_window_class = "tw-skinned";
+/// CSS class of the header frame, drawn as the skin's bevelled panel.
+inline constexpr const char* skin_header_class = "tw-header";
+/// CSS class of a header frame that draws the panel itself (see Skin::panel_texture); the
+/// style sheet then gives it the panel's colours only.
+inline constexpr const char* skin_drawn_panel_class = "tw-drawn-panel";
+/// CSS class of the skin's labels (SkinLabel sets it).
+inline constexpr const char* skin_label_class = "tw-skin-label";
+
+/// Name of the skin's bevelled panel image, the header frame's picture.
+inline constexpr std::string_view skin_panel_image = "galaxy.bmp";
+/// Width of the panel image's 9-slice edges, in image pixels, as the image is drawn.
+inline constexpr uint32_t skin_panel_slice = 8;
+
+/// The names of the images the style sheet is drawn from ("galaxy-button.bmp", "galaxy.bmp",
+/// ...); a skin must hold every one of them.
+std::span<const std::string_view> skin_style_images();
+
+/// The first of skin_style_images() that `data` does not hold; empty when it holds them all.
+std::string_view missing_style_image(const SkinData& data);
+
+/// The style sheet for `data`: a fixed template filled from the skin's colours and settings,
+/// every image turned by the skin's hue and inlined as PNG data: URLs (small ones with a copy
+/// of double size for screens of two device pixels to the pixel). Throws std::invalid_argument
+/// when `data` lacks one of skin_style_images().
+std::string skin_style_sheet(const SkinData& data);
+
+}  // namespace tradewick::components

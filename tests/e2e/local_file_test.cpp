@@ -1,0 +1,136 @@
+// Local files in the main view: Help and the files beside it show, nothing a portal page asks
+// for does, whether by a link, a script or a window. Clicks are real ones, through the X server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "window_access.h"
+#include "window_fixture.h"
+#include "x_input.h"
+
+namespace tradewick {
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+constexpr const char* home_title = "Shopper Home";
+
+void click_middle(Gtk::Widget& widget) {
+    mouse_at(widget, widget.get_width() / 2.0, widget.get_height() / 2.0, {"click", "1"});
+}
+
+class LocalFileTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        m_server = std::make_unique<portal::PortalServer>(TRADEWICK_SOURCE_DIR "/tests/e2e/pages");
+        m_server->start(0);
+    }
+
+    MainWindowTestAccess open(const std::string& categories, const char* help) {
+        write_program_files(m_dir.path(), categories, help);
+        return open_at_rest(m_server->base_url(), m_dir.path(), home_title);
+    }
+
+    // Nothing the page set off is still on its way, and none of it was let through: no
+    // navigation approved, no other program asked, no window made; the view and the window's
+    // address stay.
+    void expect_nothing_happened(MainWindowTestAccess& access, const std::string& shown,
+                                 const std::string& title, const int& navigations,
+                                 const std::vector<std::string>& handed_on) {
+        ASSERT_TRUE(page_round_trip(access.view_widget()));
+        EXPECT_EQ(navigations, 0);
+        EXPECT_TRUE(handed_on.empty()) << handed_on.front();
+        EXPECT_TRUE(access.popups().empty());
+        EXPECT_EQ(access.view().address(), shown);
+        EXPECT_EQ(access.title(), title);
+        EXPECT_TRUE(at_rest(access));
+    }
+};
+
+TEST_F(LocalFileTest, PortalPagesReachNoLocalFile) {
+    struct Case {
+        const char* name;
+        guint entry;
+        const char* title;        // the page's title once it is shown
+        bool click;               // the user clicks the page
+        const char* title_after;  // the title once the page has done its worst
+    };
+    const Case cases[] = {
+        {"a link the user clicks", 0, "Local Link", true, "Local Link"},
+        {"a script moving the page as it loads", 1, "Local Script", false, "Local Script - tried"},
+        {"a window the user's click opens", 2, "Local Window", true, "Local Window"},
+    };
+    auto access = open("Locallink\r\nLocalscript\r\nLocalwindow\r\n", plain_help_page);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int navigations = 0;
+        std::vector<std::string> handed_on;
+        auto approved = access.view().signal_before_navigate2().connect([&] { ++navigations; });
+        access.cboCat().set_selected(c.entry);
+        ASSERT_TRUE(spin_until([&] { return access.title() == c.title && at_rest(access); }))
+            << access.title();
+        ASSERT_TRUE(spin_until([&] { return access.title() == c.title_after; })) << access.title();
+        const std::string shown = access.view().address();
+        const std::string current_url = m_window->current_url();
+        navigations = 0;
+        auto external = access.view().signal_external_link().connect(
+            [&](const std::string& uri) { handed_on.push_back(uri); });
+
+        if (c.click) {
+            click_middle(access.view_widget());
+        }
+        expect_nothing_happened(access, shown, c.title_after, navigations, handed_on);
+        EXPECT_EQ(m_window->current_url(), current_url);
+        approved.disconnect();
+        external.disconnect();
+    }
+}
+
+TEST_F(LocalFileTest, HelpAndTheFilesBesideItShowButNotFilesElsewhere) {
+    std::ofstream(m_dir.path() / "beside.htm")
+        << "<title>Beside Help</title>"
+           "<a href=\"file:///etc/passwd\" style=\"position:fixed;inset:0\">Elsewhere</a>";
+    auto access = open("Books\r\n",
+                       "<title>Help</title>"
+                       "<a href=\"beside.htm\" style=\"position:fixed;inset:0\">Beside</a>");
+
+    click_middle(access.mnuHelp());
+    ASSERT_TRUE(spin_until([&] { return access.title() == "Help" && at_rest(access); }))
+        << access.title();
+    const std::string help = access.view().address();
+    EXPECT_EQ(help.rfind("file://", 0), 0u) << help;
+
+    click_middle(access.view_widget());
+    ASSERT_TRUE(spin_until([&] { return access.title() == "Beside Help" && at_rest(access); }))
+        << access.title();
+    const std::string beside = access.view().address();
+    EXPECT_EQ(beside.substr(0, beside.rfind('/')), help.substr(0, help.rfind('/')));
+
+    int navigations = 0;
+    std::vector<std::string> handed_on;
+    auto approved = access.view().signal_before_navigate2().connect([&] { ++navigations; });
+    auto external = access.view().signal_external_link().connect(
+        [&](const std::string& uri) { handed_on.push_back(uri); });
+    click_middle(access.view_widget());
+    expect_nothing_happened(access, beside, "Beside Help", navigations, handed_on);
+    approved.disconnect();
+    external.disconnect();
+
+    // The history commands return to local pages they were on, from the portal too.
+    click_middle(access.cmdHome());
+    ASSERT_TRUE(spin_until([&] { return access.title() == home_title && at_rest(access); }))
+        << access.title();
+    click_middle(access.cmdBack());
+    EXPECT_TRUE(spin_until([&] { return access.title() == "Beside Help" && at_rest(access); }))
+        << access.title();
+    EXPECT_EQ(access.view().address(), beside);
+}
+
+}  // namespace
+}  // namespace tradewick

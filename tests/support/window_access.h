@@ -1,0 +1,91 @@
+// Lets the end-to-end tests read and drive the windows' controls as a user would.
+#pragma once
+
+#include <gdkmm/toplevel.h>
+#include <gtkmm/button.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/picture.h>
+#include <gtkmm/stringlist.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "about_window/about_window.h"
+#include "components/text_list_model.h"
+#include "main_window/main_window.h"
+#include "main_window/popup_window.h"
+
+namespace tradewick {
+
+struct MainWindowTestAccess {
+    explicit MainWindowTestAccess(MainWindow& w) : w(w) {}
+    MainWindow& w;
+
+    components::TwipsLayout& client_area() { return w.m_client_area; }
+    components::TwipsLayout& frame() { return w.fraBrowser; }
+    Gtk::Widget& view_widget() { return w.brwWebBrowser.widget(); }
+    components::WebView& view() { return w.brwWebBrowser; }
+    components::DropDownList& cboCat() { return w.cboCat; }
+    components::SkinLabel& label() { return w.SkinLabel1; }
+    Gtk::Picture& logo1() { return w.picLogo1; }
+    Gtk::Picture& logo2() { return w.picLogo2; }
+    Gtk::Button& cmdBack() { return w.cmdBack; }
+    Gtk::Button& cmdForward() { return w.cmdForward; }
+    Gtk::Button& cmdRefresh() { return w.cmdRefresh; }
+    Gtk::Button& cmdStop() { return w.cmdStop; }
+    Gtk::Button& cmdHome() { return w.cmdHome; }
+    Gtk::Button& mnuAbout() { return w.mnuAbout; }
+    Gtk::Button& mnuHelp() { return w.mnuHelp; }
+    AboutWindow* about() { return w.m_about.get(); }
+    /// Sets the address the last page-by-address command recorded, as if one had run.
+    void set_current_url(std::string address) { w.strCurrentURL = std::move(address); }
+    FindBar& find_bar() { return w.m_find_bar; }
+    Gtk::SearchEntry& find_text() { return w.m_find_bar.m_entry; }
+    Gtk::Button& find_next() { return w.m_find_bar.m_next; }
+    Notice& notice() { return w.m_notice; }
+    OriginStrip& origin_strip() { return w.m_origin_strip; }
+    /// The button of a strip, the main window's or a popup's, that leads back to the portal.
+    static Gtk::Button& back_to_portal(OriginStrip& strip) { return strip.m_back; }
+    std::size_t downloads_under_way() const { return w.m_downloads.under_way(); }
+    /// The popups the window holds, closed or not yet destroyed ones included.
+    std::vector<PopupWindow*> popups() {
+        std::vector<PopupWindow*> out;
+        for (auto& p : w.m_popups) {
+            out.push_back(p.get());
+        }
+        return out;
+    }
+
+    bool timer_enabled() const { return w.m_indicator.timTimer.connected(); }
+    /// Runs the timer's tick handler once, now, as if the timer had fired at this moment.
+    void tick() { w.m_indicator.on_timTimer_timer(); }
+    LogoTops logo_tops() const { return w.m_indicator.logo_tops(); }
+    std::string title() const { return w.get_title(); }
+
+    /// The picker's entries as it holds them: the file's lines as read.
+    std::vector<std::string> entries() { return components::texts(w.cboCat.model()); }
+
+    /// The picker's entries as it shows them: its items' strings.
+    std::vector<std::string> shown_entries() {
+        std::vector<std::string> out;
+        const auto model = w.cboCat.model();
+        for (guint i = 0; i < model->get_n_items(); ++i) {
+            auto* item = static_cast<GtkStringObject*>(g_list_model_get_item(model->gobj(), i));
+            out.emplace_back(item ? gtk_string_object_get_string(item) : "");
+            if (item) {
+                g_object_unref(item);
+            }
+        }
+        return out;
+    }
+
+    bool minimized() const { return w.is_minimized(); }
+    bool maximized() const {
+        auto top = std::dynamic_pointer_cast<const Gdk::Toplevel>(w.get_surface());
+        return top && (top->get_state() & Gdk::Toplevel::State::MAXIMIZED) ==
+                          Gdk::Toplevel::State::MAXIMIZED;
+    }
+};
+
+}  // namespace tradewick
