@@ -3,6 +3,8 @@
 // comes to rest, and a failed page is replaced by ours, which says what went wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,34 +57,49 @@ void click(Gtk::Button& button) {
     g_signal_emit_by_name(button.gobj(), "clicked");
 }
 
-// Counts the turns of a 20 ms timeout, which keeps firing while the main loop is free.
+// Notes the longest time the main loop went without running a 20 ms timeout, which keeps
+// firing while the loop is free.
 class Heartbeat {
   public:
+    using Clock = std::chrono::steady_clock;
+
     Heartbeat()
-        : m_source(g_timeout_add(
+        : m_last(Clock::now()),
+          m_source(g_timeout_add(
               20,
-              [](gpointer beats) -> gboolean {
-                  ++*static_cast<int*>(beats);
+              [](gpointer self) -> gboolean {
+                  static_cast<Heartbeat*>(self)->beat();
                   return G_SOURCE_CONTINUE;
               },
-              &m_beats)) {}
+              this)) {}
     ~Heartbeat() { g_source_remove(m_source); }
     Heartbeat(const Heartbeat&) = delete;
     Heartbeat& operator=(const Heartbeat&) = delete;
-    int beats() const { return m_beats; }
+
+    // The longest gap so far, the one still open included.
+    Clock::duration longest_gap() const { return std::max(m_longest, Clock::now() - m_last); }
 
   private:
-    int m_beats = 0;
+    void beat() {
+        const Clock::time_point now = Clock::now();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+
+    Clock::time_point m_last;
+    Clock::duration m_longest{};
     guint m_source;
 };
 
-// Spins for two seconds: a free main loop runs a 20 ms timeout about 100 times meanwhile, a
-// blocked one once or twice. The bound leaves room for a busy machine. The two seconds are
-// what is measured, and the time in which nothing may move by itself.
+// Spins for two seconds, in which nothing may move by itself. A main loop held up by a page
+// (a wait on the engine, a busy handler) goes the whole two seconds without a beat; a free
+// one, even on a loaded machine running the sanitizer build, beats every few tens of ms. So
+// the bound is on the longest gap, far from both, not on how many beats a busy machine gives.
 void expect_responsive() {
     Heartbeat heart;
     spin_for(2s);
-    EXPECT_GE(heart.beats(), 10) << "the main loop was held up";
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(heart.longest_gap());
+    EXPECT_LT(gap.count(), 1000) << "the main loop was held up for " << gap.count() << " ms";
 }
 
 // The window against a portal of the test's own that fails as it is told (m_server stays empty).
