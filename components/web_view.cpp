@@ -66,6 +66,7 @@ void WebView::Impl::stop_settled() {
 void WebView::Impl::begin_pending() {
     end_pending();
     navigation_pending = true;
+    pending_waited_ms = 0;
     pending_timeout = g_timeout_add(pending_limit_ms, &Impl::on_pending_timeout, this);
 }
 
@@ -91,6 +92,12 @@ void WebView::Impl::pending_over() {
 gboolean WebView::Impl::on_pending_timeout(gpointer data) {
     auto* self = static_cast<Impl*>(data);
     self->pending_timeout = 0;
+    self->pending_waited_ms += pending_limit_ms;
+    if (self->stop_phase == StopPhase::settling && self->loading() &&
+        self->pending_waited_ms < settling_limit_ms) {
+        self->pending_timeout = g_timeout_add(pending_limit_ms, &Impl::on_pending_timeout, self);
+        return G_SOURCE_REMOVE;
+    }
     self->pending_over();
     return G_SOURCE_REMOVE;
 }

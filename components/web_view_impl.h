@@ -50,6 +50,13 @@ struct WebView::Impl {
     // page; if nothing else ends the wait, this does.
     guint pending_timeout = 0;
     static constexpr guint pending_limit_ms = 1000;
+    // A Stop that comes after a navigation was approved waits for its load to start (see
+    // StopPhase). Given before that, at the end of the wait above, the engine can lose the
+    // navigation and read busy for good with no load at all (seen going to the help page while
+    // the machine was busy starting a page process for it). So while a Stop settles the wait
+    // goes on, up to this long, before the Stop is given anyway.
+    static constexpr guint settling_limit_ms = 15000;
+    guint pending_waited_ms = 0;
 
     // The engine drops a Stop given before the navigation it was asked for has been decided,
     // or after that but before its load has started, and reads busy until the page arrives (after
