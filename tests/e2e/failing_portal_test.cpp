@@ -93,13 +93,17 @@ class Heartbeat {
 
 // Spins for two seconds, in which nothing may move by itself. A main loop held up by a page
 // (a wait on the engine, a busy handler) goes the whole two seconds without a beat; a free
-// one, even on a loaded machine running the sanitizer build, beats every few tens of ms. So
-// the bound is on the longest gap, far from both, not on how many beats a busy machine gives.
+// one, even on a loaded machine, beats every few tens of ms (under 100 ms with 500 frames
+// loading). So the bound is on the longest gap, far from both, not on how many beats a busy
+// machine gives. With AddressSanitizer the engine's work in this process for 500 frames alone
+// holds the loop for up to about 2.5 s, so there the bound only catches holds of several
+// seconds; a loop held for good never ends the spin, and the test's timeout fails it.
 void expect_responsive() {
+    constexpr auto bound = address_sanitized ? 5000ms : 1000ms;
     Heartbeat heart;
     spin_for(2s);
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(heart.longest_gap());
-    EXPECT_LT(gap.count(), 1000) << "the main loop was held up for " << gap.count() << " ms";
+    EXPECT_LT(gap, bound) << "the main loop was held up for " << gap.count() << " ms";
 }
 
 // The window against a portal of the test's own that fails as it is told (m_server stays empty).

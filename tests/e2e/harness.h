@@ -22,6 +22,20 @@ namespace tradewick::e2e {
 
 using namespace std::chrono_literals;
 
+/// Whether this test program is built with AddressSanitizer, which slows every allocation of the
+/// process down, the page engine's own in this process included.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool address_sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool address_sanitized = true;
+#else
+inline constexpr bool address_sanitized = false;
+#endif
+#else
+inline constexpr bool address_sanitized = false;
+#endif
+
 using test_support::spin_for;
 using test_support::spin_until;
 using test_support::spin_until_idle;
