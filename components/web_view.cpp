@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "components/accessibility.h"
 #include "components/web_view_impl.h"
 #include "core/web_rules.h"
 
@@ -201,7 +202,18 @@ void WebView::Impl::on_loading_changed(GObject*, GParamSpec*, gpointer data) {
 }
 
 void WebView::Impl::on_title_changed(GObject*, GParamSpec*, gpointer data) {
-    static_cast<Impl*>(data)->owner->m_title_changed.emit();
+    auto* self = static_cast<Impl*>(data);
+    self->tell_assistive_technologies();
+    self->owner->m_title_changed.emit();
+}
+
+void WebView::Impl::tell_assistive_technologies() {
+    set_accessible_name(*widget, owner->location_name());
+    if (failure_shown) {
+        set_accessible_description(*widget, error_page_text(*failure_shown));
+    } else {
+        widget->reset_property(Gtk::Accessible::Property::DESCRIPTION);
+    }
 }
 
 WebView::WebView() : WebView(nullptr) {}
