@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "build_config.h"
+#include "components/accessibility.h"
 #include "components/fatal_error.h"
 #include "components/skin.h"
 #include "core/about_text.h"
-#include "components/accessibility.h"
 
 // Last: Xlib's macros (None, Status, ...) must not reach the C++ headers above.
 #include <gdk/gdk.h>

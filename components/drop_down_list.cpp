@@ -300,8 +300,9 @@ void DropDownList::on_drop_down_selected_changed() {
     }
     const guint picked = m_drop_down.get_selected();
     auto item = picked < m_model->get_n_items() ? m_model->get_object(picked) : nullptr;
-    const char* text =
-        item && GTK_IS_STRING_OBJECT(item->gobj()) ? gtk_string_object_get_string(GTK_STRING_OBJECT(item->gobj())) : "";
+    const char* text = item && GTK_IS_STRING_OBJECT(item->gobj())
+                           ? gtk_string_object_get_string(GTK_STRING_OBJECT(item->gobj()))
+                           : "";
     set_accessible_name(*Glib::wrap(m_button), *text ? text : "Nothing picked");
     if (GtkWidget* inside = gtk_button_get_child(GTK_BUTTON(m_button))) {
         hide_from_assistive_technologies(*Glib::wrap(inside));

@@ -208,7 +208,9 @@ void WebView::Impl::on_title_changed(GObject*, GParamSpec*, gpointer data) {
 }
 
 void WebView::Impl::tell_assistive_technologies() {
-    set_accessible_name(*widget, owner->location_name());
+    const std::string name = owner->location_name();
+    // Unnamed, GTK would give the engine's type name.
+    set_accessible_name(*widget, name.empty() ? "Page" : name);
     if (failure_shown) {
         set_accessible_description(*widget, error_page_text(*failure_shown));
     } else {
@@ -249,6 +251,7 @@ WebView::WebView(WebView* opener) : m_impl(std::make_unique<Impl>()) {
     g_signal_connect(view, "notify::is-web-process-responsive",
                      G_CALLBACK(Impl::on_responsive_changed), m_impl.get());
     m_impl->connect_page_extras();
+    m_impl->tell_assistive_technologies();
 }
 
 WebView::~WebView() {

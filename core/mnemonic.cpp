@@ -64,7 +64,8 @@ std::string caption_to_key_shortcut(std::string_view caption) {
             }
             // One whole UTF-8 character, upper case where it is ASCII.
             size_t end = at + 1;
-            while (end < caption.size() && (static_cast<unsigned char>(caption[end]) & 0xC0) == 0x80) {
+            while (end < caption.size() &&
+                   (static_cast<unsigned char>(caption[end]) & 0xC0) == 0x80) {
                 ++end;
             }
             key.assign(caption.substr(at, end - at));
