@@ -129,9 +129,8 @@ void expect_no_type_names(const std::vector<Node>& tree) {
 class Accessibility : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!fs::exists(bus_launcher) || !fs::exists(python)) {
-            GTEST_SKIP() << "at-spi2-core or python3 is not installed (scripts/install-deps.sh)";
-        }
+        ASSERT_TRUE(fs::exists(bus_launcher) && fs::exists(python))
+            << "at-spi2-core or python3 is missing: scripts/install-deps.sh installs them";
         m_portal = portal_at_build_address();
         if (!m_portal) {
             GTEST_SKIP() << "the program's portal port is taken on this machine";
