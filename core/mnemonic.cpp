@@ -2,34 +2,11 @@
 
 namespace tradewick::components {
 
-std::string caption_to_mnemonic(std::string_view caption) {
-    std::string out;
-    out.reserve(caption.size() + 2);
-    for (size_t i = 0; i < caption.size(); ++i) {
-        const char c = caption[i];
-        if (c == '_') {
-            out += "__";
-        } else if (c != '&') {
-            out += c;
-        } else if (i + 1 == caption.size()) {
-            out += '&';
-        } else if (caption[i + 1] == '&') {
-            out += '&';
-            ++i;
-        } else {
-            // An underscore cannot be a GTK access key: "&_" leaves a plain "_" (next turn).
-            if (caption[i + 1] != '_') {
-                out += '_';
-            }
-        }
-    }
-    return out;
-}
-
 namespace {
 
-// Calls `text` for each run of plain text and `key` for the character after a lone "&",
-// the way caption_to_mnemonic reads a caption.
+// Reads a caption: calls `text` for each character shown, and `key` with the position of the
+// character a lone "&" marks, just before `text` for that character. An "&" before "_" or at
+// the end marks nothing.
 template <typename Text, typename Key>
 void read_caption(std::string_view caption, Text text, Key key) {
     for (size_t i = 0; i < caption.size(); ++i) {
@@ -46,6 +23,19 @@ void read_caption(std::string_view caption, Text text, Key key) {
 }
 
 }  // namespace
+
+std::string caption_to_mnemonic(std::string_view caption) {
+    std::string out;
+    out.reserve(caption.size() + 2);
+    read_caption(
+        caption,
+        [&](char c) {
+            // A literal "_" would mark a key for GTK.
+            out += c == '_' ? "__" : std::string(1, c);
+        },
+        [&](size_t) { out += '_'; });
+    return out;
+}
 
 std::string caption_to_plain_text(std::string_view caption) {
     std::string out;
