@@ -128,10 +128,15 @@ void expect_no_type_names(const std::vector<Node>& tree) {
 // its accessibility bridge on, and the portal on the program's compiled-in address.
 class Accessibility : public ::testing::Test {
   protected:
+    // The portal's folder: the sample portal unless a test names another.
+    virtual std::string portal_root() const { return ""; }
+    // The category file beside the program.
+    virtual std::string categories() const { return "Toys\r\nBooks\r\n"; }
+
     void SetUp() override {
         ASSERT_TRUE(fs::exists(bus_launcher) && fs::exists(python))
             << "at-spi2-core or python3 is missing: scripts/install-deps.sh installs them";
-        m_portal = portal_at_build_address();
+        m_portal = portal_at_build_address(60s, portal_root());
         if (!m_portal) {
             GTEST_SKIP() << "the program's portal port is taken on this machine";
         }
@@ -153,7 +158,7 @@ class Accessibility : public ::testing::Test {
             m_dir.path() / "launcher.txt", m_dir.path() / "launcher.err");
         ASSERT_TRUE(m_launcher->started());
         fs::create_directories(m_dir.path() / "program");
-        m_exe = copy_program(m_dir.path() / "program", "Toys\r\nBooks\r\n");
+        m_exe = copy_program(m_dir.path() / "program", categories());
     }
 
     void TearDown() override {
@@ -383,6 +388,32 @@ TEST_F(Accessibility, TheFindBarIsRead) {
     const std::string none = match_count_text(matches_found(0), true);
     tree = read_tree_with("label", none);
     EXPECT_TRUE(find_node(subtree(tree, "panel", "Find in page"), "label", none)) << describe(tree);
+    expect_no_type_names(tree);
+}
+
+// On the test pages, where a page is one link for a program nobody has.
+class AccessibilityOnTestPages : public Accessibility {
+  protected:
+    std::string portal_root() const override { return TRADEWICK_SOURCE_DIR "/tests/e2e/pages"; }
+    std::string categories() const override { return "NoHandler\r\n"; }
+};
+
+TEST_F(AccessibilityOnTestPages, TheNoticeIsAnnouncedWithItsMessage) {
+    const std::string window = start_program("^Shopper Home$");
+    ASSERT_FALSE(window.empty()) << program_errors();
+    keys(window, "alt+c Down");
+    ASSERT_FALSE(wait_for_window("^Nobody home$", 30s).empty()) << program_errors();
+    // The page is all link: a click anywhere on the view follows it.
+    shell("xdotool mousemove --window " + window + " 400 400 click 1");
+    const std::string message = no_handler_notice("x-tradewick-nobody");
+    const auto tree = read_tree_until([&](const std::vector<Node>& t) {
+        return std::any_of(t.begin(), t.end(), [&](const Node& n) { return n.name == message; });
+    });
+    const auto notice = std::find_if(tree.begin(), tree.end(), [&](const Node& n) {
+        return n.name == message && n.role != "label";
+    });
+    ASSERT_NE(notice, tree.end()) << m_reader_errors << describe(tree);
+    EXPECT_EQ(notice->role, "alert") << describe(tree);
     expect_no_type_names(tree);
 }
 
