@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "build_config.h"
+#include "components/accessibility.h"
 #include "components/fatal_error.h"
 #include "components/skin.h"
 #include "core/about_text.h"
-#include "core/mnemonic.h"
 
 // Last: Xlib's macros (None, Status, ...) must not reach the C++ headers above.
 #include <gdk/gdk.h>
@@ -103,6 +103,7 @@ void AboutWindow::release_controls() {
 }
 
 void AboutWindow::build_controls() {
+    components::set_accessible_role(*this, Gtk::Accessible::Role::DIALOG);
     // A fixed dialog over the main window: modal, no minimise or maximise, no icon.
     set_modal(true);
     set_transient_for(m_parent);
@@ -114,8 +115,7 @@ void AboutWindow::build_controls() {
     m_connections.push_back(signal_realize().connect([this] { keep_off_task_bar(*this); }));
 
     cmdOK.set_label("OK");
-    cmdInfo.set_label(components::caption_to_mnemonic("&More Info..."));
-    cmdInfo.set_use_underline(true);
+    components::set_mnemonic_caption(cmdInfo, "&More Info...");
 
     auto sunken = Gtk::CssProvider::create();
     sunken->load_from_data(sunken_css);
@@ -125,6 +125,9 @@ void AboutWindow::build_controls() {
         pic->add_css_class("tw-sunken");
         pic->get_style_context()->add_provider(sunken, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
+    // The logo is the product's, whose name the title gives; the other picture is the author's.
+    components::set_accessible_name(picLogo, build::app_title);
+    components::set_accessible_name(picAuthor, "The author");
     for (auto* label : {&lblTitle, &lblVersion, &lblDesc}) {
         label->set_font("MS Sans Serif", 8.25, 700);
     }

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "components/accessibility.h"
 #include "components/text_list_model.h"
 #include "core/picker_rules.h"
 
@@ -131,6 +132,8 @@ std::optional<PickerKey> picker_key(guint keyval) {
 }  // namespace
 
 DropDownList::DropDownList() : Glib::ObjectBase("TwDropDownList") {
+    // The combo box inside is what a screen reader announces.
+    set_accessible_role(*this, Gtk::Accessible::Role::GENERIC);
     set_layout_manager(Gtk::BinLayout::create());
     m_drop_down.set_parent(*this);
 
@@ -140,6 +143,9 @@ DropDownList::DropDownList() : Glib::ObjectBase("TwDropDownList") {
     m_drop_down.set_list_factory(make_row_factory(true));
     m_drop_down.set_selected(GTK_INVALID_LIST_POSITION);
     find_parts();
+    m_connections.push_back(m_drop_down.property_selected().signal_changed().connect(
+        sigc::mem_fun(*this, &DropDownList::on_drop_down_selected_changed)));
+    on_drop_down_selected_changed();
 
     m_keys = Gtk::EventControllerKey::create();
     // Before the button inside sees them, and before the window moves the focus on arrows.
@@ -180,7 +186,12 @@ void DropDownList::find_parts() {
          child = gtk_widget_get_next_sibling(child)) {
         if (GTK_IS_POPOVER(child)) {
             m_popover = child;
-        } else if (GtkWidget* stack = find_descendant(child, GTK_TYPE_STACK)) {
+            continue;
+        }
+        if (GTK_IS_TOGGLE_BUTTON(child)) {
+            m_button = child;
+        }
+        if (GtkWidget* stack = find_descendant(child, GTK_TYPE_STACK)) {
             // Gtk::DropDown reads "(None)" while nothing is picked; the picker is empty.
             GtkWidget* empty = gtk_stack_get_child_by_name(GTK_STACK(stack), "empty");
             if (empty && GTK_IS_LABEL(empty)) {
@@ -271,6 +282,30 @@ bool DropDownList::on_key_pressed(guint keyval, guint, Gdk::ModifierType state) 
 void DropDownList::on_list_activate(guint position) {
     if (position < m_model->get_n_items()) {
         pick(position);
+    }
+}
+
+void DropDownList::set_accessible_label(Gtk::Widget& label) {
+    set_labelled_by(m_drop_down, label);
+    set_accessible_description(m_drop_down, get_tooltip_text());
+    // Said once, by the combo box: not again by the wrapper around it.
+    reset_relation(Gtk::Accessible::Relation::LABELLED_BY);
+    reset_property(Gtk::Accessible::Property::DESCRIPTION);
+}
+
+// The button inside reads as the picked entry; what it holds would be announced by type names.
+void DropDownList::on_drop_down_selected_changed() {
+    if (!m_button) {
+        return;
+    }
+    const guint picked = m_drop_down.get_selected();
+    auto item = picked < m_model->get_n_items() ? m_model->get_object(picked) : nullptr;
+    const char* text = item && GTK_IS_STRING_OBJECT(item->gobj())
+                           ? gtk_string_object_get_string(GTK_STRING_OBJECT(item->gobj()))
+                           : "";
+    set_accessible_name(*Glib::wrap(m_button), *text ? text : "Nothing picked");
+    if (GtkWidget* inside = gtk_button_get_child(GTK_BUTTON(m_button))) {
+        hide_from_assistive_technologies(*Glib::wrap(inside));
     }
 }
 

@@ -42,6 +42,10 @@ class DropDownList : public Gtk::Widget {
     /// position past the last entry, leaves nothing picked and raises nothing.
     void set_selected(guint position);
 
+    /// Makes `label` the picker's label for assistive technologies: the combo box inside is
+    /// named by it and described by the picker's tooltip.
+    void set_accessible_label(Gtk::Widget& label);
+
     /// Whether the list is open.
     bool is_open() const;
 
@@ -60,6 +64,7 @@ class DropDownList : public Gtk::Widget {
     bool on_key_pressed(guint keyval, guint keycode, Gdk::ModifierType state);
     void on_list_activate(guint position);
     void on_composited_changed();
+    void on_drop_down_selected_changed();
 
     Gtk::DropDown m_drop_down;
     Glib::RefPtr<Gio::ListModel> m_model;
@@ -71,6 +76,7 @@ class DropDownList : public Gtk::Widget {
     std::vector<sigc::connection> m_connections;
     // Parts of the Gtk::DropDown, which owns them.
     GtkWidget* m_popover = nullptr;
+    GtkWidget* m_button = nullptr;  // shows the pick and opens the list
     std::vector<std::pair<GtkWidget*, gulong>> m_part_handlers;
 };
 

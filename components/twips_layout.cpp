@@ -3,6 +3,8 @@
 #include <gdk/gdk.h>
 #include <gtkmm/snapshot.h>
 
+#include "components/accessibility.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -47,6 +49,7 @@ class TwipsLayout::BackdropWidget : public Gtk::Widget {
         set_can_focus(false);
         set_can_target(false);
         set_focusable(false);
+        hide_from_assistive_technologies(*this);
     }
 
     void set_maker(Backdrop maker) {
@@ -104,6 +107,8 @@ class TwipsLayout::BackdropWidget : public Gtk::Widget {
 TwipsLayout::TwipsLayout() : Glib::ObjectBase("TwipsLayout") {
     // The class belongs to this C++ type alone, so replacing its focus handler is safe.
     GTK_WIDGET_GET_CLASS(gobj())->focus = focus_in_child_order;
+    // Pure layout: a screen reader would read out the type's name for it.
+    set_accessible_role(*this, Gtk::Accessible::Role::GENERIC);
 }
 
 TwipsLayout::~TwipsLayout() {

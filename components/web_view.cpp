@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "components/accessibility.h"
 #include "components/web_view_impl.h"
 #include "core/web_rules.h"
 
@@ -208,7 +209,20 @@ void WebView::Impl::on_loading_changed(GObject*, GParamSpec*, gpointer data) {
 }
 
 void WebView::Impl::on_title_changed(GObject*, GParamSpec*, gpointer data) {
-    static_cast<Impl*>(data)->owner->m_title_changed.emit();
+    auto* self = static_cast<Impl*>(data);
+    self->tell_assistive_technologies();
+    self->owner->m_title_changed.emit();
+}
+
+void WebView::Impl::tell_assistive_technologies() {
+    const std::string name = owner->location_name();
+    // Unnamed, GTK would give the engine's type name.
+    set_accessible_name(*widget, name.empty() ? "Page" : name);
+    if (failure_shown) {
+        set_accessible_description(*widget, error_page_text(*failure_shown));
+    } else {
+        widget->reset_property(Gtk::Accessible::Property::DESCRIPTION);
+    }
 }
 
 WebView::WebView() : WebView(nullptr) {}
@@ -244,6 +258,7 @@ WebView::WebView(WebView* opener) : m_impl(std::make_unique<Impl>()) {
     g_signal_connect(view, "notify::is-web-process-responsive",
                      G_CALLBACK(Impl::on_responsive_changed), m_impl.get());
     m_impl->connect_page_extras();
+    m_impl->tell_assistive_technologies();
 }
 
 WebView::~WebView() {

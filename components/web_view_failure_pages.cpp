@@ -134,6 +134,7 @@ void WebView::Impl::follow_load(WebKitLoadEvent event) {
         if (event == WEBKIT_LOAD_COMMITTED) {
             retried_address.clear();
         }
+        tell_assistive_technologies();
     }
 }
 

@@ -105,6 +105,9 @@ struct WebView::Impl {
     static void on_uri_changed(GObject*, GParamSpec*, gpointer data);
     static void on_loading_changed(GObject*, GParamSpec*, gpointer data);
     static void on_title_changed(GObject*, GParamSpec*, gpointer data);
+    // Names the view after its page for assistive technologies; our own pages give their words
+    // too, since GTK of this version shows nothing of what the page engine draws.
+    void tell_assistive_technologies();
 
     // Our failure pages (web_view_failure_pages.cpp).
 

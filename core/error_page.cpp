@@ -152,23 +152,49 @@ std::string failure_headline(const PageFailure& f) {
     return "The page could not be loaded";
 }
 
+namespace {
+
+// What the failure means, in three parts: the host, where one is named, stands out.
+struct Explanation {
+    std::string before, host, after;
+};
+
+Explanation explain(const PageFailure& f) {
+    if (f.problem == LoadProblem::untrusted) {
+        return {"The portal at ", host_of(f.address),
+                " showed a certificate that this system does not trust, so the "
+                "page was not opened: the connection could be overheard or the site could "
+                "be posing as the portal. There is no way past this check. Once the "
+                "portal's certificate is put right, Retry opens the page."};
+    }
+    if (f.problem == LoadProblem::insecure) {
+        return {"A secure connection to ", host_of(f.address),
+                " could not be made, so the page was not opened."};
+    }
+    return {meaning(f), "", ""};
+}
+
+}  // namespace
+
+std::string error_page_text(const PageFailure& f) {
+    const Explanation e = explain(f);
+    std::string text = failure_headline(f) + "\nAddress: " + shown_address(f.address) + "\n" +
+                       e.before + e.host + e.after;
+    if (!f.reason.empty()) {
+        text += "\nReason: " + f.reason;
+    }
+    return text;
+}
+
 std::string error_page_html(const PageFailure& f) {
     const std::string headline = html_escape(failure_headline(f));
     const std::string address = html_escape(f.address);
-    std::string explained;
-    if (f.problem == LoadProblem::untrusted) {
-        explained = "The portal at <strong id=\"host\">" + html_escape(host_of(f.address)) +
-                    "</strong> showed a certificate that this system does not trust, so the "
-                    "page was not opened: the connection could be overheard or the site could "
-                    "be posing as the portal. There is no way past this check. Once the "
-                    "portal's certificate is put right, Retry opens the page.";
-    } else if (f.problem == LoadProblem::insecure) {
-        explained = "A secure connection to <strong id=\"host\">" +
-                    html_escape(host_of(f.address)) +
-                    "</strong> could not be made, so the page was not opened.";
-    } else {
-        explained = html_escape(meaning(f));
+    const Explanation e = explain(f);
+    std::string explained = html_escape(e.before);
+    if (f.problem == LoadProblem::untrusted || f.problem == LoadProblem::insecure) {
+        explained += "<strong id=\"host\">" + html_escape(e.host) + "</strong>";
     }
+    explained += html_escape(e.after);
     const bool engine = f.problem == LoadProblem::engine_ended;
     const char* action = engine ? "Reload" : "Retry";
     // A link to the address itself: a reload from inside the page would reload our page (the

@@ -43,6 +43,10 @@ std::string failure_headline(const PageFailure& failure);
 /// written unescaped. An untrusted certificate's page names the host and offers no way past it.
 std::string error_page_html(const PageFailure& failure);
 
+/// The words of error_page_html's page as plain text, one line for each of its parts (the
+/// headline, the address, what it means, the reason), for assistive technologies.
+std::string error_page_text(const PageFailure& failure);
+
 /// What a load's error means: `after_commit` when the page had begun to arrive. Understands
 /// GIO, TLS and resolver errors; any other domain gives `other`.
 LoadProblem problem_for_error(GQuark domain, int code, bool after_commit);

@@ -2,12 +2,17 @@
 
 #include <gtkmm/shortcutcontroller.h>
 
+#include "components/accessibility.h"
 #include "components/fatal_error.h"
 #include "components/skin.h"
 
 namespace tradewick {
 
 using components::guarded;
+
+namespace {
+constexpr const char* find_prompt = "Find in page";
+}  // namespace
 
 FindBar::FindBar(components::WebView& view)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 4), m_view(view) {
@@ -16,7 +21,9 @@ FindBar::FindBar(components::WebView& view)
     set_visible(false);
     m_entry.set_hexpand(true);
     // gtkmm 4.8's set_placeholder_text() takes the entry for a GtkEntry, which it is not.
-    m_entry.set_property("placeholder-text", Glib::ustring("Find in page"));
+    m_entry.set_property("placeholder-text", Glib::ustring(find_prompt));
+    components::set_accessible_name(*this, find_prompt);
+    components::set_accessible_name(m_entry, find_prompt);
     m_entry.set_margin_start(6);
     m_entry.set_margin_top(3);
     m_entry.set_margin_bottom(3);
@@ -30,6 +37,7 @@ FindBar::FindBar(components::WebView& view)
     }
     m_count.set_width_chars(11);
     m_count.set_xalign(0.5f);
+    components::hide_from_assistive_technologies(m_count);  // until it counts something
     append(m_entry);
     append(m_previous);
     append(m_next);
@@ -146,6 +154,7 @@ void FindBar::search() {
 
 void FindBar::show_matches() {
     m_count.set_text(match_count_text(m_matches, !m_text.empty()));
+    components::hide_from_assistive_technologies(m_count, m_count.get_text().empty());
 }
 
 }  // namespace tradewick

@@ -9,12 +9,12 @@
 #include <gtkmm/shortcutcontroller.h>
 
 #include "about_window/about_window.h"
+#include "components/accessibility.h"
 #include "components/crisp_paintable.h"
 #include "components/fatal_error.h"
 #include "components/picture_box.h"
 #include "core/addresses.h"
 #include "core/category_file.h"
-#include "core/mnemonic.h"
 #include "core/resize_rule.h"
 #include "main_window/layout.h"
 #include "main_window/popup_window.h"
@@ -22,17 +22,13 @@
 namespace tradewick {
 
 using components::guarded;
+using components::set_mnemonic_caption;
 
 namespace {
 
 constexpr const char* skin_resource = "/org/tradewick/skin/standard.skin";
 constexpr const char* logo_resource = "/org/tradewick/images/logo.gif";
 constexpr const char* icon_resource_path = "/org/tradewick/icons";
-
-void set_mnemonic_caption(Gtk::Button& button, const char* caption) {
-    button.set_label(components::caption_to_mnemonic(caption));
-    button.set_use_underline(true);
-}
 
 }  // namespace
 
@@ -80,6 +76,7 @@ void MainWindow::build_controls() {
     SkinLabel1.set_mnemonic_widget(cboCat);
 
     cboCat.set_tooltip_text("Shopping category");
+    cboCat.set_accessible_label(SkinLabel1);  // after the tooltip, which it describes the list by
 
     auto logo = components::make_crisp_paintable(Gdk::Texture::create_from_resource(logo_resource));
     for (auto* pic : {&picLogo1, &picLogo2}) {
@@ -87,6 +84,8 @@ void MainWindow::build_controls() {
         pic->set_can_shrink(false);
         pic->set_can_focus(false);
         components::make_picture_box(*pic);
+        // Decoration: the window's title already names the product.
+        components::hide_from_assistive_technologies(*pic);
     }
 
     // Tab order is the order the controls are put in.

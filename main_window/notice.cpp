@@ -2,6 +2,7 @@
 
 #include <glibmm/main.h>
 
+#include "components/accessibility.h"
 #include "components/skin.h"
 
 namespace tradewick {
@@ -13,6 +14,8 @@ constexpr unsigned shown_for_ms = 5000;
 }  // namespace
 
 Notice::Notice() {
+    // Announced as it appears, as a notification is.
+    components::set_accessible_role(*this, Gtk::Accessible::Role::ALERT);
     add_css_class(components::skin_header_class);
     set_visible(false);
     set_can_target(false);  // never in the way of a click on the page beneath
@@ -34,6 +37,7 @@ void Notice::show_message(const std::string& text) {
         return;
     }
     m_label.set_text(text);
+    components::set_accessible_name(*this, text);
     set_visible(true);
     m_timer.disconnect();
     m_timer = Glib::signal_timeout().connect(sigc::mem_fun(*this, &Notice::on_timer_timeout),

@@ -10,6 +10,7 @@ packages=(
     xvfb xauth openbox x11-utils xdotool wmctrl fonts-dejavu-core bubblewrap passwd util-linux
     clang-14 libclang-rt-14-dev clang-format-14 valgrind
     dpkg-dev desktop-file-utils appstream
+    at-spi2-core dbus-daemon python3-pyatspi gir1.2-atspi-2.0 libjson-glib-dev
 )
 
 missing=()

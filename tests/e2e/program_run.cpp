@@ -142,13 +142,15 @@ unsigned build_portal_port() {
     return TRADEWICK_BUILD_PORTAL_PORT;
 }
 
-std::unique_ptr<portal::PortalServer> portal_at_build_address(std::chrono::milliseconds wait) {
+std::unique_ptr<portal::PortalServer> portal_at_build_address(std::chrono::milliseconds wait,
+                                                              const std::string& root) {
     if (build_portal_port() == 0) {
         return nullptr;
     }
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        auto server = std::make_unique<portal::PortalServer>(portal_site_dir());
+        auto server =
+            std::make_unique<portal::PortalServer>(root.empty() ? portal_site_dir() : root);
         try {
             server->start(build_portal_port());
             return server;

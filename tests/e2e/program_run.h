@@ -58,8 +58,10 @@ class ChildProcess {
 };
 
 /// A portal server on the address compiled into the program, waiting up to `wait` for the port
-/// while another test holds it; null when the build has no such port or it stays taken.
-std::unique_ptr<portal::PortalServer> portal_at_build_address(std::chrono::milliseconds wait = 60s);
+/// while another test holds it; null when the build has no such port or it stays taken. It
+/// serves the sample portal, or the folder `root` when one is given.
+std::unique_ptr<portal::PortalServer> portal_at_build_address(std::chrono::milliseconds wait = 60s,
+                                                              const std::string& root = "");
 
 /// The port of the portal address compiled into the program; 0 when it is not on 127.0.0.1.
 unsigned build_portal_port();

@@ -87,6 +87,51 @@ TEST(ErrorPage, PageShowsHeadlineAddressReasonAndARetryOfTheAddress) {
               std::string::npos);
 }
 
+// The page's words for assistive technologies: the same parts, plain, one line each.
+TEST(ErrorPage, PlainTextHasThePagesWordsLineByLine) {
+    struct Case {
+        PageFailure failure;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{LoadProblem::unreachable, "http://127.0.0.1:9/adv/advtoys.htm", "Connection refused"},
+         nullptr},  // lines checked against the page below
+        {{LoadProblem::untrusted, "https://127.0.0.1:8443/adv/index.htm", "self-signed"},
+         "The portal's certificate is not trusted\nAddress: "
+         "https://127.0.0.1:8443/adv/index.htm\nThe portal at 127.0.0.1 showed a certificate "
+         "that this system does not trust, so the page was not opened: the connection could be "
+         "overheard or the site could be posing as the portal. There is no way past this check. "
+         "Once the portal's certificate is put right, Retry opens the page.\nReason: self-signed"},
+        {{LoadProblem::insecure, "https://a<b>/", ""},
+         "No secure connection to the portal\nAddress: https://a<b>/\nA secure connection to "
+         "a<b> could not be made, so the page was not opened."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure.address);
+        const std::string text = error_page_text(c.failure);
+        if (c.text) {
+            EXPECT_EQ(text, c.text);
+            continue;
+        }
+        // Each line of the text stands in the page, escaped as the page writes it.
+        const std::string page = error_page_html(c.failure);
+        std::size_t lines = 0;
+        for (std::size_t at = 0; at <= text.size(); ++lines) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            std::string line = text.substr(at, end - at);
+            for (const char* prefix : {"Address: ", "Reason: "}) {
+                if (line.rfind(prefix, 0) == 0) {
+                    line.erase(0, std::string(prefix).size());
+                }
+            }
+            EXPECT_NE(page.find(">" + html_escape(line) + "<"), std::string::npos) << line;
+            at = end + 1;
+        }
+        EXPECT_EQ(lines, 4u) << text;
+        EXPECT_EQ(text.rfind(failure_headline(c.failure) + "\n", 0), 0u) << text;
+    }
+}
+
 TEST(ErrorPage, NothingFromOutsideIsWrittenUnescaped) {
     const std::string hostile = "\"><script>alert(1)</script><a href='x'>";
     struct Case {

@@ -1,0 +1,421 @@
+// What a screen reader is told: the built program with its accessibility bridge on, on an
+// accessibility bus of the test's own, its tree read from outside through AT-SPI
+// (a11y_tree.py) as an assistive technology reads it.
+#include <gtest/gtest.h>
+#include <json-glib/json-glib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+
+#include "build_config.h"
+#include "core/about_text.h"
+#include "core/error_page.h"
+#include "core/mnemonic.h"
+#include "core/page_tools.h"
+#include "harness.h"
+#include "program_run.h"
+
+namespace tradewick {
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+constexpr const char* start_page = "/adv/index.htm";
+constexpr const char* start_title = "Tradewick Market - Home";
+
+// One node of the tree as the reader gives it.
+struct Node {
+    int depth = 0;
+    std::string role, name, description;
+    std::set<std::string> states;
+    std::map<std::string, std::vector<std::string>> relations;
+    bool has(const std::string& state) const { return states.count(state) != 0; }
+};
+
+std::string member_string(JsonObject* object, const char* name) {
+    const char* s = json_object_has_member(object, name)
+                        ? json_object_get_string_member(object, name)
+                        : nullptr;
+    return s ? s : "";
+}
+
+// The reader's output as nodes; nothing when it is no list of nodes.
+std::optional<std::vector<Node>> parse_tree(const std::string& text) {
+    JsonParser* parser = json_parser_new();
+    std::optional<std::vector<Node>> nodes;
+    if (json_parser_load_from_data(parser, text.c_str(), -1, nullptr) &&
+        JSON_NODE_HOLDS_ARRAY(json_parser_get_root(parser))) {
+        nodes.emplace();
+        JsonArray* rows = json_node_get_array(json_parser_get_root(parser));
+        for (guint i = 0; i < json_array_get_length(rows); ++i) {
+            JsonObject* row = json_array_get_object_element(rows, i);
+            Node n;
+            n.depth = static_cast<int>(json_object_get_int_member(row, "depth"));
+            n.role = member_string(row, "role");
+            n.name = member_string(row, "name");
+            n.description = member_string(row, "description");
+            JsonArray* states = json_object_get_array_member(row, "states");
+            for (guint s = 0; s < json_array_get_length(states); ++s) {
+                n.states.insert(json_array_get_string_element(states, s));
+            }
+            JsonObject* relations = json_object_get_object_member(row, "relations");
+            GList* types = json_object_get_members(relations);
+            for (GList* t = types; t; t = t->next) {
+                const char* type = static_cast<const char*>(t->data);
+                JsonArray* targets = json_object_get_array_member(relations, type);
+                for (guint k = 0; k < json_array_get_length(targets); ++k) {
+                    n.relations[type].push_back(json_array_get_string_element(targets, k));
+                }
+            }
+            g_list_free(types);
+            nodes->push_back(std::move(n));
+        }
+    }
+    g_object_unref(parser);
+    return nodes;
+}
+
+// The nodes below the first node with `role` and `name` (depth greater than its own), that node
+// first; empty when there is none.
+std::vector<Node> subtree(const std::vector<Node>& tree, const std::string& role,
+                          const std::string& name) {
+    auto top = std::find_if(tree.begin(), tree.end(),
+                            [&](const Node& n) { return n.role == role && n.name == name; });
+    if (top == tree.end()) {
+        return {};
+    }
+    auto end =
+        std::find_if(top + 1, tree.end(), [&](const Node& n) { return n.depth <= top->depth; });
+    return {top, end};
+}
+
+const Node* find_node(const std::vector<Node>& tree, const std::string& role,
+                      const std::string& name) {
+    auto it = std::find_if(tree.begin(), tree.end(),
+                           [&](const Node& n) { return n.role == role && n.name == name; });
+    return it == tree.end() ? nullptr : &*it;
+}
+
+std::string describe(const std::vector<Node>& tree) {
+    std::string out;
+    for (const Node& n : tree) {
+        out += std::string(static_cast<std::size_t>(n.depth) * 2, ' ') + n.role + " \"" + n.name +
+               "\"" + (n.description.empty() ? "" : " (" + n.description + ")") + "\n";
+    }
+    return out;
+}
+
+// Names a screen reader must never read out: the toolkit's type names (GTK's fallback for a
+// widget without one), a mnemonic's underscore, and GTK 4.8's label joined to itself.
+void expect_no_type_names(const std::vector<Node>& tree) {
+    static const std::regex type_name("^(Gtk|gtkmm__|Tw|Twips|WebKit|Gdk)[A-Za-z_]+$");
+    for (const Node& n : tree) {
+        EXPECT_FALSE(std::regex_search(n.name, type_name))
+            << n.role << " announced by its type name \"" << n.name << "\"\n"
+            << describe(tree);
+        if (n.role == "push button") {
+            EXPECT_EQ(n.name.find('_'), std::string::npos) << n.name;
+        }
+    }
+}
+
+// A session bus with at-spi2-core's accessibility bus on it, the built program on both with
+// its accessibility bridge on, and the portal on the program's compiled-in address.
+class Accessibility : public ::testing::Test {
+  protected:
+    // The portal's folder: the sample portal unless a test names another.
+    virtual std::string portal_root() const { return ""; }
+    // The category file beside the program.
+    virtual std::string categories() const { return "Toys\r\nBooks\r\n"; }
+
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(bus_launcher) && fs::exists(python))
+            << "at-spi2-core or python3 is missing: scripts/install-deps.sh installs them";
+        m_portal = portal_at_build_address(60s, portal_root());
+        if (!m_portal) {
+            GTEST_SKIP() << "the program's portal port is taken on this machine";
+        }
+        m_bus = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
+                                     "--print-address=1"},
+            environment_with({}), m_dir.path() / "bus.txt", m_dir.path() / "bus.err");
+        ASSERT_TRUE(m_bus->started());
+        ASSERT_TRUE(spin_until(
+            [&] {
+                return read_text_file(m_dir.path() / "bus.txt").find('\n') != std::string::npos;
+            },
+            10s))
+            << read_text_file(m_dir.path() / "bus.err");
+        const std::string address = read_text_file(m_dir.path() / "bus.txt");
+        m_address = address.substr(0, address.find('\n'));
+        m_launcher = std::make_unique<ChildProcess>(
+            std::vector<std::string>{bus_launcher, "--launch-immediately"}, bus_environment({}),
+            m_dir.path() / "launcher.txt", m_dir.path() / "launcher.err");
+        ASSERT_TRUE(m_launcher->started());
+        fs::create_directories(m_dir.path() / "program");
+        m_exe = copy_program(m_dir.path() / "program", categories());
+    }
+
+    void TearDown() override {
+        m_program.reset();
+        m_launcher.reset();
+        m_bus.reset();
+    }
+
+    // This process's environment for a program on the test's buses: the accessibility bridge,
+    // which the display script switches off for the windowed tests, on again.
+    std::vector<std::string> bus_environment(std::map<std::string, std::string> changes) const {
+        changes["DBUS_SESSION_BUS_ADDRESS"] = m_address;
+        changes["NO_AT_BRIDGE"] = "";
+        changes["GTK_A11Y"] = "";
+        return environment_with(changes);
+    }
+
+    // Starts the program; gives its main window once its title matches `title`.
+    std::string start_program(const std::string& title) {
+        m_program = std::make_unique<ChildProcess>(std::vector<std::string>{m_exe.string()},
+                                                   bus_environment({}), m_dir.path() / "stdout.txt",
+                                                   m_dir.path() / "stderr.txt");
+        if (!m_program->started()) {
+            return "";
+        }
+        return wait_for_window(title, 30s);
+    }
+
+    // The program's tree as read now; empty when the reader failed.
+    std::vector<Node> read_tree() {
+        const fs::path out = m_dir.path() / "tree.json";
+        const fs::path err = m_dir.path() / "reader.err";
+        ChildProcess reader({python, reader_script(), std::to_string(m_program->pid())},
+                            bus_environment({}), out, err);
+        const auto status = reader.exit_status(30s);
+        m_reader_errors = read_text_file(err);
+        if (status != 0) {
+            return {};
+        }
+        return parse_tree(read_text_file(out)).value_or(std::vector<Node>{});
+    }
+
+    // Reads the tree until `ready` holds for it, up to `timeout`; gives the last one read.
+    std::vector<Node> read_tree_until(const std::function<bool(const std::vector<Node>&)>& ready,
+                                      std::chrono::milliseconds timeout = 30s) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::vector<Node> tree;
+        do {
+            tree = read_tree();
+            if (!tree.empty() && ready(tree)) {
+                break;
+            }
+            spin_for(200ms);  // pacing between readings
+        } while (std::chrono::steady_clock::now() < deadline);
+        return tree;
+    }
+
+    std::vector<Node> read_tree_with(const std::string& role, const std::string& name) {
+        return read_tree_until(
+            [&](const std::vector<Node>& t) { return find_node(t, role, name); });
+    }
+
+    void keys(const std::string& window, const std::string& keys) {
+        shell("xdotool windowactivate --sync " + window + " key --delay 50 " + keys);
+    }
+
+    std::string program_errors() const { return read_text_file(m_dir.path() / "stderr.txt"); }
+
+    static std::string reader_script() {
+        return std::string(TRADEWICK_SOURCE_DIR) + "/tests/e2e/a11y_tree.py";
+    }
+
+    static constexpr const char* bus_launcher = "/usr/libexec/at-spi-bus-launcher";
+    static constexpr const char* python = "/usr/bin/python3";
+
+    TempDir m_dir;
+    std::unique_ptr<portal::PortalServer> m_portal;
+    std::unique_ptr<ChildProcess> m_bus;
+    std::unique_ptr<ChildProcess> m_launcher;
+    std::unique_ptr<ChildProcess> m_program;
+    std::string m_address;
+    std::string m_reader_errors;
+    fs::path m_exe;
+};
+
+TEST_F(Accessibility, TheHeaderReadsAsItIsShown) {
+    const std::string window = start_program(std::string("^") + start_title + "$");
+    ASSERT_FALSE(window.empty()) << program_errors();
+    const auto tree = read_tree_with("frame", start_title);
+    const auto frame = subtree(tree, "frame", start_title);
+    ASSERT_FALSE(frame.empty()) << m_reader_errors << describe(tree);
+
+    // The buttons in tab order, each named by its caption, its access key said after it.
+    const char* captions[] = {"&Back", "&Forward", "&Refresh", "&Stop", "&Home", "&About", "Hel&p"};
+    std::vector<const Node*> buttons;
+    for (const Node& n : frame) {
+        if (n.role == "push button" && n.has("focusable") && n.depth == frame.front().depth + 3) {
+            buttons.push_back(&n);
+        }
+    }
+    ASSERT_EQ(buttons.size(), std::size(captions)) << describe(frame);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        EXPECT_EQ(buttons[i]->name, components::caption_to_plain_text(captions[i]));
+        EXPECT_EQ(buttons[i]->description, components::caption_to_key_shortcut(captions[i]));
+    }
+    // Spelled out once, so a caption read wrongly on both sides shows too.
+    EXPECT_EQ(buttons.front()->name, "Back");
+    EXPECT_EQ(buttons.front()->description, "Alt+B");
+    EXPECT_EQ(buttons.back()->name, "Help");
+    EXPECT_EQ(buttons.back()->description, "Alt+P");
+
+    const Node* picker = find_node(frame, "combo box", "Select Category");
+    ASSERT_TRUE(picker) << describe(frame);
+    EXPECT_EQ(picker->relations.at("labelled by"), std::vector<std::string>{"Select Category"});
+    EXPECT_EQ(picker->description, "Shopping category");
+    EXPECT_TRUE(find_node(frame, "label", "Select Category"));
+    // The logos are decoration, kept out of the tree; nothing is read by its type's name.
+    EXPECT_EQ(
+        std::count_if(frame.begin(), frame.end(), [](const Node& n) { return n.role == "image"; }),
+        0)
+        << describe(frame);
+    expect_no_type_names(tree);
+
+    // The picked entry is read from the picker: picked with the keys, Alt+C then Down.
+    const auto before = subtree(tree, "combo box", "Select Category");
+    ASSERT_EQ(before.size(), 2u) << describe(before);
+    EXPECT_EQ(before[1].role, "push button");
+    keys(window, "alt+c Down");
+    const auto picked = read_tree_until([](const std::vector<Node>& t) {
+        const auto combo = subtree(t, "combo box", "Select Category");
+        return combo.size() == 2 && combo[1].name == "Toys";
+    });
+    const auto combo = subtree(picked, "combo box", "Select Category");
+    ASSERT_EQ(combo.size(), 2u) << describe(picked);
+    EXPECT_EQ(combo[1].name, "Toys");
+    EXPECT_NE(combo[1].name, before[1].name);
+    EXPECT_TRUE(combo[1].has("focused")) << describe(combo);
+}
+
+TEST_F(Accessibility, TheWindowIsNamedByItsTitleWhileAPageLoadsAndAfter) {
+    m_portal->hold(start_page);
+    const std::string window = start_program("^Reading page\\.\\.\\.$");
+    ASSERT_FALSE(window.empty()) << program_errors();
+    auto tree = read_tree_with("frame", "Reading page...");
+    ASSERT_TRUE(find_node(tree, "frame", "Reading page...")) << m_reader_errors << describe(tree);
+    expect_no_type_names(tree);
+
+    m_portal->release(start_page);
+    tree = read_tree_with("frame", start_title);
+    EXPECT_TRUE(find_node(tree, "frame", start_title)) << describe(tree);
+    // The view is named after its page too.
+    EXPECT_TRUE(find_node(tree, "filler", start_title)) << describe(tree);
+    EXPECT_FALSE(find_node(tree, "frame", "Reading page..."));
+}
+
+TEST_F(Accessibility, TheAboutWindowIsADialogWithItsTextsAndOkFocused) {
+    const std::string window = start_program(std::string("^") + start_title + "$");
+    ASSERT_FALSE(window.empty()) << program_errors();
+    keys(window, "alt+a");
+    const std::string title = about_caption(build::app_title);
+    const auto tree = read_tree_with("dialog", title);
+    const auto dialog = subtree(tree, "dialog", title);
+    ASSERT_FALSE(dialog.empty()) << m_reader_errors << describe(tree);
+    EXPECT_TRUE(dialog.front().has("modal"));
+
+    const Node* ok = find_node(dialog, "push button", "OK");
+    ASSERT_TRUE(ok) << describe(dialog);
+    EXPECT_TRUE(ok->has("focused"));
+    const Node* info = find_node(dialog, "push button", "More Info...");
+    ASSERT_TRUE(info) << describe(dialog);
+    EXPECT_EQ(info->description, "Alt+M");
+    // The label shows the caption's carriage returns as line breaks.
+    const std::string description =
+        std::regex_replace(about_description_text(), std::regex("\r\n?"), "\n");
+    const std::string texts[] = {
+        about_title_text({build::version_major, build::version_minor, build::version_revision}),
+        description};
+    for (const std::string& text : texts) {
+        EXPECT_TRUE(find_node(dialog, "label", text)) << text << "\n" << describe(dialog);
+    }
+    EXPECT_TRUE(find_node(dialog, "image", build::app_title)) << describe(dialog);
+    expect_no_type_names(tree);
+
+    // Enter goes to OK, which closes the dialog.
+    shell("xdotool key Return");
+    const auto after =
+        read_tree_until([&](const std::vector<Node>& t) { return !find_node(t, "dialog", title); });
+    EXPECT_FALSE(find_node(after, "dialog", title)) << describe(after);
+}
+
+TEST_F(Accessibility, OurPageForAFailedLoadIsRead) {
+    const std::string window = start_program(std::string("^") + start_title + "$");
+    ASSERT_FALSE(window.empty()) << program_errors();
+    m_portal.reset();  // nothing answers on the portal's address any more
+    keys(window, "F5");
+    components::PageFailure failure;
+    failure.problem = components::LoadProblem::unreachable;
+    const std::string headline = components::failure_headline(failure);
+    const auto tree = read_tree_with("filler", headline);
+    const Node* view = find_node(tree, "filler", headline);
+    ASSERT_TRUE(view) << m_reader_errors << describe(tree);
+    EXPECT_TRUE(find_node(tree, "frame", headline)) << describe(tree);
+    // The page's words: headline, address, what it means, the engine's reason.
+    EXPECT_EQ(view->description.rfind(headline + "\nAddress: ", 0), 0u) << view->description;
+    EXPECT_NE(view->description.find(start_page), std::string::npos) << view->description;
+    EXPECT_NE(view->description.find("\nReason: "), std::string::npos) << view->description;
+    expect_no_type_names(tree);
+}
+
+TEST_F(Accessibility, TheFindBarIsRead) {
+    const std::string window = start_program(std::string("^") + start_title + "$");
+    ASSERT_FALSE(window.empty()) << program_errors();
+    keys(window, "ctrl+f");
+    auto tree = read_tree_with("panel", "Find in page");
+    const auto bar = subtree(tree, "panel", "Find in page");
+    ASSERT_FALSE(bar.empty()) << m_reader_errors << describe(tree);
+    const Node* entry = find_node(bar, "entry", "Find in page");
+    ASSERT_TRUE(entry) << describe(bar);
+    EXPECT_TRUE(entry->has("focused"));
+    for (const char* button : {"Previous", "Next", "Close"}) {
+        EXPECT_TRUE(find_node(bar, "push button", button)) << button << "\n" << describe(bar);
+    }
+    expect_no_type_names(tree);
+
+    // The count is read once there is one.
+    shell("xdotool type --delay 50 zqxj");
+    const std::string none = match_count_text(matches_found(0), true);
+    tree = read_tree_with("label", none);
+    EXPECT_TRUE(find_node(subtree(tree, "panel", "Find in page"), "label", none)) << describe(tree);
+    expect_no_type_names(tree);
+}
+
+// On the test pages, where a page is one link for a program nobody has.
+class AccessibilityOnTestPages : public Accessibility {
+  protected:
+    std::string portal_root() const override { return TRADEWICK_SOURCE_DIR "/tests/e2e/pages"; }
+    std::string categories() const override { return "NoHandler\r\n"; }
+};
+
+TEST_F(AccessibilityOnTestPages, TheNoticeIsAnnouncedWithItsMessage) {
+    const std::string window = start_program("^Shopper Home$");
+    ASSERT_FALSE(window.empty()) << program_errors();
+    keys(window, "alt+c Down");
+    ASSERT_FALSE(wait_for_window("^Nobody home$", 30s).empty()) << program_errors();
+    // The page is all link: a click anywhere on the view follows it.
+    shell("xdotool mousemove --window " + window + " 400 400 click 1");
+    const std::string message = no_handler_notice("x-tradewick-nobody");
+    const auto tree = read_tree_until([&](const std::vector<Node>& t) {
+        return std::any_of(t.begin(), t.end(), [&](const Node& n) { return n.name == message; });
+    });
+    const auto notice = std::find_if(tree.begin(), tree.end(), [&](const Node& n) {
+        return n.name == message && n.role != "label";
+    });
+    ASSERT_NE(notice, tree.end()) << m_reader_errors << describe(tree);
+    EXPECT_EQ(notice->role, "alert") << describe(tree);
+    expect_no_type_names(tree);
+}
+
+}  // namespace
+}  // namespace tradewick
