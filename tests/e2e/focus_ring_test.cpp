@@ -41,7 +41,8 @@ Screenshot settled_shot(Gtk::Window& window) {
     return screenshot(window.get_surface()->gobj());
 }
 
-// Presses `keys` in `window`, waits until the focus is in `control`, and gives the pixels then.
+// Presses `keys` (one key, with its modifiers: "shift+Tab") in `window`, waits until the focus is
+// in `control`, and gives the pixels then.
 Screenshot focus_by_keys(Gtk::Window& window, const std::string& keys, Gtk::Widget& control) {
     press_keys(window, keys);
     EXPECT_TRUE(spin_until([&] { return focus_within(window, control); }))
@@ -129,13 +130,31 @@ void expect_ring(const Screenshot& focused, const Screenshot& plain, Gtk::Widget
     EXPECT_GE(on_side(right, top, 0, 1, height), height / 4) << "right side";
 }
 
-// `shot` shows `control` exactly as `plain` does, and its surroundings too.
-void expect_no_ring(const Screenshot& shot, const Screenshot& plain, Gtk::Widget& control) {
-    ASSERT_EQ(shot.width, plain.width);
-    ASSERT_EQ(shot.height, plain.height);
-    const Change change = change_around(shot, plain, pixel_box(control));
-    EXPECT_TRUE(change.inside.empty() && change.outside == 0)
-        << change.inside.size() + change.outside << " pixels differ";
+using Pixels = std::vector<std::pair<int, int>>;
+
+// Where `focused` draws `control`'s focus rectangle: the pixels inside the control in `colour`
+// that are otherwise in `plain`.
+Pixels ring_pixels(const Screenshot& focused, const Screenshot& plain, Gtk::Widget& control,
+                   unsigned colour) {
+    Pixels ring;
+    for (const auto& [x, y] : change_around(focused, plain, pixel_box(control)).inside) {
+        if (near_colour(focused.at(x, y), colour, 0x40)) {
+            ring.emplace_back(x, y);
+        }
+    }
+    return ring;
+}
+
+// `shot` draws nothing of a focus rectangle where `ring` lies: those pixels are as in `plain`.
+void expect_no_ring(const Screenshot& shot, const Screenshot& plain, const Pixels& ring) {
+    ASSERT_FALSE(ring.empty());
+    int drawn = 0;
+    for (const auto& [x, y] : ring) {
+        if (!near_colour(shot.at(x, y), plain.at(x, y), same_tolerance)) {
+            ++drawn;
+        }
+    }
+    EXPECT_EQ(drawn, 0) << drawn << " of the ring's " << ring.size() << " pixels are drawn";
 }
 
 unsigned rgb(const components::Rgb& colour) {
@@ -166,6 +185,9 @@ class FocusRingTest : public WindowTest {
 
     // The skin's text colour on the panel and its buttons.
     unsigned text_colour() { return rgb(m_window->skin().data().panel_text_color); }
+
+    TempDir m_site;
+    std::unique_ptr<portal::PortalServer> m_other;
 };
 
 TEST_F(FocusRingTest, TabDrawsTheRingOnEachControlOfTheHeaderAndTheFindBar) {
@@ -210,6 +232,106 @@ TEST_F(FocusRingTest, TabDrawsTheRingOnEachControlOfTheHeaderAndTheFindBar) {
         expect_ring(shots[i], back, *bar[i].control,
                     i == 0 ? text_colour_of(access.find_text()) : colour);
     }
+}
+
+TEST_F(FocusRingTest, TabDrawsTheRingOnTheAboutWindowsButtons) {
+    auto access = open();
+    const unsigned colour = text_colour();
+    mouse_at(access.mnuAbout(), access.mnuAbout().get_width() / 2.0,
+             access.mnuAbout().get_height() / 2.0, {"click", "1"});
+    AboutWindow* about = nullptr;
+    ASSERT_TRUE(spin_until([&] {
+        about = access.about();
+        return about && about->get_mapped() && about->is_active() &&
+               AboutWindowTestAccess(*about).cmdOK().get_width() > 0;
+    })) << "the About window did not open";
+    AboutWindowTestAccess a(*about);
+    // Its first focus is OK, without a ring: the window was opened by a click.
+    ASSERT_TRUE(focus_within(*about, a.cmdOK()));
+    const Screenshot start = settled_shot(*about);
+
+    const Stop stops[] = {{"More Info", &a.cmdInfo(), "Tab"}, {"OK", &a.cmdOK(), "Tab"}};
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        expect_ring(focus_by_keys(*about, stop.keys, *stop.control), start, *stop.control, colour);
+    }
+    press_keys(*about, "Escape");
+    EXPECT_TRUE(spin_until([&] { return access.about() == nullptr; }));
+}
+
+TEST_F(FocusRingTest, ShiftTabFromTheFirstButtonDrawsTheRingOnTheOriginStripsButton) {
+    // The start page sends the view to another origin at once, so the strip shows.
+    std::filesystem::create_directories(m_site.path() / "adv");
+    m_server = std::make_unique<portal::PortalServer>(m_site.path().string());
+    m_server->start(0);
+    m_other = std::make_unique<portal::PortalServer>(m_site.path().string());
+    m_other->start(0, "127.0.0.2");
+    m_site.write("adv/index.htm",
+                 "<!DOCTYPE html><html><head><title>Portal Home</title>"
+                 "<meta http-equiv=\"refresh\" content=\"0; url=" +
+                     m_other->base_url() + "/adv/elsewhere.htm\"></head><body></body></html>");
+    m_site.write("adv/elsewhere.htm", "<!DOCTYPE html><title>Elsewhere</title><p>Elsewhere</p>");
+    write_program_files(m_dir.path(), "Books\r\n");
+    auto access = open_at_rest(m_server->base_url(), m_dir.path(), "Elsewhere");
+    OriginStrip& strip = access.origin_strip();
+    ASSERT_TRUE(spin_until([&] { return strip.get_visible(); }));
+    Gtk::Button& back_to_portal = MainWindowTestAccess::back_to_portal(strip);
+    ASSERT_TRUE(focus_within(*m_window, access.cmdBack()));
+    const Screenshot start = settled_shot(*m_window);
+
+    // Backwards from the first control round to the last one: the strip's button.
+    expect_ring(focus_by_keys(*m_window, "shift+Tab", back_to_portal), start, back_to_portal,
+                text_colour());
+}
+
+TEST_F(FocusRingTest, TheRingStaysUpForTheKeysUntilAClickTakesItDown) {
+    auto access = open();
+    const Screenshot start = settled_shot(*m_window);
+    const unsigned colour = text_colour();
+    int changes = 0;
+    auto counting = m_window->property_focus_visible().signal_changed().connect([&] { ++changes; });
+
+    const Screenshot on_forward = focus_by_keys(*m_window, "Tab", access.cmdForward());
+    focus_by_keys(*m_window, "Tab", access.cmdRefresh());
+    const Screenshot on_stop = focus_by_keys(*m_window, "Tab", access.cmdStop());
+    expect_ring(on_stop, start, access.cmdStop(), colour);
+    // The toolkit takes the ring down a few seconds after the last key; it comes straight
+    // back up.
+    const int after_keys = changes;
+    EXPECT_TRUE(spin_until([&] { return changes >= after_keys + 2; }, 30s))
+        << "the ring was not taken down and put up again";
+    {
+        SCOPED_TRACE("after the toolkit's time for the ring");
+        expect_ring(settled_shot(*m_window), start, access.cmdStop(), colour);
+    }
+
+    // A click on a button gives it the focus without a ring and takes the ring off the one
+    // that had it, the clicked one included; the next key brings the ring back.
+    auto click = [&](Gtk::Widget& button) {
+        mouse_at(button, button.get_width() / 2.0, button.get_height() / 2.0, {"click", "1"});
+        // Off the button again, so it is not drawn as under the pointer: between Back and
+        // Forward, on the panel.
+        mouse_at(access.frame(), 60, 22, {});
+        EXPECT_TRUE(spin_until([&] { return focus_within(*m_window, button) && at_rest(access); }))
+            << "the click did not give the button the focus";
+        return settled_shot(*m_window);
+    };
+    const Pixels stop_ring = ring_pixels(on_stop, start, access.cmdStop(), colour);
+    {
+        SCOPED_TRACE("Stop clicked, which had the ring");
+        expect_no_ring(click(access.cmdStop()), start, stop_ring);
+    }
+    const Screenshot on_home = focus_by_keys(*m_window, "Tab", access.cmdHome());
+    expect_ring(on_home, start, access.cmdHome(), colour);
+    {
+        SCOPED_TRACE("Forward clicked, while Home had the ring");
+        const Screenshot clicked = click(access.cmdForward());
+        expect_no_ring(clicked, start, ring_pixels(on_forward, start, access.cmdForward(), colour));
+        expect_no_ring(clicked, start, ring_pixels(on_home, start, access.cmdHome(), colour));
+    }
+    expect_ring(focus_by_keys(*m_window, "shift+Tab", access.cmdBack()), start, access.cmdBack(),
+                colour);
+    counting.disconnect();
 }
 
 }  // namespace
