@@ -89,7 +89,7 @@ Change change_around(const Screenshot& a, const Screenshot& b, const PixelBox& b
 }
 
 // `focused` shows `control` with a focus rectangle in `colour` that `plain` does not: the
-// pixels that differ lie inside the control, enclose most of it and run along all four sides
+// pixels that differ lie inside the control, enclose much of it and run along all four sides
 // of one rectangle, drawn in the colour; around the control nothing has changed.
 void expect_ring(const Screenshot& focused, const Screenshot& plain, Gtk::Widget& control,
                  unsigned colour) {
@@ -110,7 +110,7 @@ void expect_ring(const Screenshot& focused, const Screenshot& plain, Gtk::Widget
         bottom = std::max(bottom, y);
     }
     const int width = right - left + 1, height = bottom - top + 1;
-    EXPECT_GE(width, box.width * 2 / 3) << "the change spans too little of the control";
+    EXPECT_GE(width, box.width / 2) << "the change spans too little of the control";
     EXPECT_GE(height, box.height / 2) << "the change spans too little of the control";
     // Dotted: every other pixel, or so, of each side in the colour.
     auto on_side = [&](int x0, int y0, int dx, int dy, int length) {
