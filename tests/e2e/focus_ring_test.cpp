@@ -289,7 +289,10 @@ TEST_F(FocusRingTest, TheRingStaysUpForTheKeysUntilAClickTakesItDown) {
     const Screenshot start = settled_shot(*m_window);
     const unsigned colour = text_colour();
     int changes = 0;
-    auto counting = m_window->property_focus_visible().signal_changed().connect([&] { ++changes; });
+    struct Counting {
+        sigc::connection connection;
+        ~Counting() { connection.disconnect(); }
+    } counting{m_window->property_focus_visible().signal_changed().connect([&] { ++changes; })};
 
     const Screenshot on_forward = focus_by_keys(*m_window, "Tab", access.cmdForward());
     focus_by_keys(*m_window, "Tab", access.cmdRefresh());
@@ -312,8 +315,12 @@ TEST_F(FocusRingTest, TheRingStaysUpForTheKeysUntilAClickTakesItDown) {
         // Off the button again, so it is not drawn as under the pointer: between Back and
         // Forward, on the panel.
         mouse_at(access.frame(), 60, 22, {});
-        EXPECT_TRUE(spin_until([&] { return focus_within(*m_window, button) && at_rest(access); }))
-            << "the click did not give the button the focus";
+        EXPECT_TRUE(spin_until([&] {
+            const auto pressed_or_under_pointer =
+                Gtk::StateFlags::ACTIVE | Gtk::StateFlags::PRELIGHT;
+            return focus_within(*m_window, button) && at_rest(access) &&
+                   (button.get_state_flags() & pressed_or_under_pointer) == Gtk::StateFlags{};
+        })) << "the click did not give the button the focus, or it is still pressed";
         return settled_shot(*m_window);
     };
     const Pixels stop_ring = ring_pixels(on_stop, start, access.cmdStop(), colour);
@@ -331,7 +338,6 @@ TEST_F(FocusRingTest, TheRingStaysUpForTheKeysUntilAClickTakesItDown) {
     }
     expect_ring(focus_by_keys(*m_window, "shift+Tab", access.cmdBack()), start, access.cmdBack(),
                 colour);
-    counting.disconnect();
 }
 
 }  // namespace
