@@ -328,6 +328,11 @@ TEST_F(FocusRingTest, TheRingStaysUpForTheKeysUntilAClickTakesItDown) {
         SCOPED_TRACE("Stop clicked, which had the ring");
         expect_no_ring(click(access.cmdStop()), start, stop_ring);
     }
+    {
+        SCOPED_TRACE("Alt alone after the click, which moves no focus");
+        press_keys(*m_window, "alt");
+        expect_no_ring(settled_shot(*m_window), start, stop_ring);
+    }
     const Screenshot on_home = focus_by_keys(*m_window, "Tab", access.cmdHome());
     expect_ring(on_home, start, access.cmdHome(), colour);
     {
