@@ -1,5 +1,6 @@
 #include "components/skin.h"
 
+#include "components/focus_cue.h"
 #include "core/nine_slice.h"
 #include "core/skin_style.h"
 
@@ -48,6 +49,8 @@ void Skin::apply(Gtk::Window& window) {
         m_displays.push_back(display);
     }
     window.add_css_class(skinned_window_class);
+    // The sheet draws the focus rectangle for the keyboard; it stays up until a click.
+    keep_focus_visible_until_click(window);
 }
 
 Glib::RefPtr<Gdk::Texture> Skin::panel_texture(int width, int height, int scale) const {

@@ -42,7 +42,9 @@ struct MainWindowTestAccess {
     void set_current_url(std::string address) { w.strCurrentURL = std::move(address); }
     FindBar& find_bar() { return w.m_find_bar; }
     Gtk::SearchEntry& find_text() { return w.m_find_bar.m_entry; }
+    Gtk::Button& find_previous() { return w.m_find_bar.m_previous; }
     Gtk::Button& find_next() { return w.m_find_bar.m_next; }
+    Gtk::Button& find_close() { return w.m_find_bar.m_close; }
     Notice& notice() { return w.m_notice; }
     OriginStrip& origin_strip() { return w.m_origin_strip; }
     /// The button of a strip, the main window's or a popup's, that leads back to the portal.
