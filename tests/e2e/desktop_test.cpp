@@ -62,29 +62,13 @@ bool run_shortcut(Gtk::Widget& widget, const std::string& trigger) {
 }
 
 // Clicks the first element `selector` finds in the page of `view` (the web view's widget). A
-// script the program's side runs counts as the user's gesture, as a click would. Returns at
-// once: what the click starts (a dialog) may hold the script's answer back until it ends.
+// script the program's side runs counts as the user's gesture, as a click would. Nothing waits
+// for its answer, which would bring a JavaScript engine into this process: the tests look at
+// what the click does instead.
 void click_in_page(Gtk::Widget& view, const std::string& selector) {
-    const std::string script = "document.querySelector('" + selector + "').click(); 0";
-    webkit_web_view_evaluate_javascript(
-        WEBKIT_WEB_VIEW(view.gobj()), script.c_str(), -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer) {
-            GError* error = nullptr;
-            JSCValue* value =
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            if (value) {
-                g_object_unref(value);
-            }
-            if (error) {
-                // A page that closed its window under the script ends it; nothing else may.
-                if (!g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR,
-                                     WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED)) {
-                    ADD_FAILURE() << "the click in the page failed: " << error->message;
-                }
-                g_error_free(error);
-            }
-        },
-        nullptr);
+    const std::string script = "document.querySelector('" + selector + "').click()";
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view.gobj()), script.c_str(), -1, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
 }
 
 // The mapped toplevel GTK windows of the C type named `type_name`.
