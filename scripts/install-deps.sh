@@ -8,6 +8,7 @@ packages=(
     libgtkmm-4.0-dev libwebkitgtk-6.0-dev libsoup-3.0-dev libglib2.0-dev-bin libx11-dev
     libgtest-dev openssl glib-networking
     xvfb xauth openbox x11-utils xdotool wmctrl fonts-dejavu-core bubblewrap passwd util-linux
+    weston
     clang-14 libclang-rt-14-dev clang-format-14 valgrind
     dpkg-dev desktop-file-utils appstream
     at-spi2-core dbus-daemon python3-pyatspi gir1.2-atspi-2.0 libjson-glib-dev

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and runs every test: once in the normal build, once more
 # built with clang's AddressSanitizer and UndefinedBehaviorSanitizer, which also runs the fuzz
-# target for a minute. Tests with windows run on private X servers of their own, so no
-# display is needed; started by root, they run as an unprivileged user.
+# target for a minute. Tests with windows run on private X servers of their own, and a set of
+# them on private Wayland compositors too, so no display is needed; started by root, they run
+# as an unprivileged user.
 #
 #   scripts/test.sh           everything, as CI runs it
 #   scripts/test.sh --quick   for daily work: the normal build's unit and end-to-end tests only
@@ -30,7 +31,8 @@ echo "== Normal build"
 # users have it (tests/e2e/test_user.sh); where that cannot be, as root with the sandbox off.
 if [ "$(id -u)" = 0 ]; then
     test_user="$root/tests/e2e/test_user.sh"
-    readable=("$root/tests/e2e/with_display.sh" "$build/tests/e2e/e2e_tests")
+    readable=("$root/tests/e2e/with_display.sh" "$root/tests/e2e/with_wayland.sh"
+        "$build/tests/e2e/e2e_tests" "$build/tests/e2e/wayland_tests")
     if ! $quick; then
         mkdir -p "$sanitized"
         readable+=("$sanitized")
@@ -43,7 +45,8 @@ if [ "$(id -u)" = 0 ]; then
     fi
 fi
 if $quick; then
-    (cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 300 -R '^(unit|e2e)\.')
+    (cd "$build" &&
+        ctest --output-on-failure --parallel "$jobs" --timeout 300 -R '^(unit|e2e|wayland)\.')
     exit 0
 fi
 (cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 300)

@@ -10,8 +10,10 @@
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "These tests need a display; run them through with_display.sh.\n");
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr,
+                     "These tests need a display; run them through with_display.sh "
+                     "(X) or with_wayland.sh (Wayland).\n");
         return 1;
     }
     // Drawn the way the program would draw on this machine, chosen as it chooses: before GTK

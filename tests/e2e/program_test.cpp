@@ -2,8 +2,11 @@
 // and its exit status.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "harness.h"
 #include "program_run.h"
@@ -61,6 +64,42 @@ TEST(Program, ACopyAnywhereReadsTheFilesBesideItAndEndsWhenClosed) {
         shell("xdotool windowclose " + window);
     }
     EXPECT_EQ(program.exit_status(), 0) << read_text_file(dir.path() / "stderr.txt");
+}
+
+// On whichever desktop the tests run, X11 or Wayland: nothing there for only one of them says
+// a word on the program's error output as it starts. Lines of the page engine's processes
+// (another process id) are theirs.
+TEST(Program, StartsOnThePortalWithoutAWarningOfItsOwn) {
+    auto portal = portal_at_build_address();
+    if (!portal) {
+        GTEST_SKIP() << "the program's portal port is taken on this machine";
+    }
+    TempDir dir;
+    const fs::path exe = copy_program(dir.path(), "Toys\r\n");
+    ChildProcess program({exe.string()}, environment_with({}), dir.path() / "stdout.txt",
+                         dir.path() / "stderr.txt");
+    ASSERT_TRUE(program.started());
+    // The start page has been read and the picture on it asked for: the window is up and its
+    // view is drawing the page.
+    EXPECT_TRUE(spin_until(
+        [&] {
+            const auto paths = portal->requested_paths();
+            return std::find(paths.begin(), paths.end(), "/adv/img/banner.gif") != paths.end();
+        },
+        30s))
+        << read_text_file(dir.path() / "stderr.txt");
+    ASSERT_FALSE(program.exit_status(0ms)) << read_text_file(dir.path() / "stderr.txt");
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.exit_status(), 128 + SIGTERM);
+
+    const std::string own = ":" + std::to_string(program.pid()) + "): ";
+    std::istringstream err(read_text_file(dir.path() / "stderr.txt"));
+    for (std::string line; std::getline(err, line);) {
+        if (line.find(own) != std::string::npos && (line.find("WARNING") != std::string::npos ||
+                                                    line.find("CRITICAL") != std::string::npos)) {
+            ADD_FAILURE() << line;
+        }
+    }
 }
 
 TEST(Program, WithoutProcItEndsInsteadOfReadingTheWorkingDirectory) {
