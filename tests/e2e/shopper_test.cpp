@@ -1070,7 +1070,8 @@ TEST_F(ShopperTest, FindBarCountsAndWalksTheMatchesWithoutMovingAnything) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         s.input();
-        EXPECT_TRUE(spin_until([&] { return bar.count_text() == s.count; })) << bar.count_text();
+        EXPECT_TRUE(spin_until([&] { return bar.count_text() == s.count; }))
+            << bar.count_text() << " for \"" << access.find_text().get_text() << '"';
     }
 
     // Escape hides the bar and gives the page the focus; nothing has moved.

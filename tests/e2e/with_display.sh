@@ -48,8 +48,10 @@ if [ "$(id -u)" = 0 ]; then
     export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
 fi
 
+# No key repeat (-r): a test's key is pressed and released at once, yet on a loaded machine the
+# server may not see the release before the repeat delay runs out and would type the key twice.
 : >"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -r \
     3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
