@@ -1152,8 +1152,8 @@ int run(int argc, char** argv) {
         const double a = med("tradewick", &Results::start_ms);
         const double b = med("tradewick-100k", &Results::start_ms);
         add_target("a 100,000-line twk.cat adds ≤ 50 ms to start to onload",
-                   fmt(b, 0) + " ms against " + fmt(a, 0) + " ms with 10 lines (+" + fmt(b - a, 0) +
-                       " ms)",
+                   fmt(b, 0) + " ms against " + fmt(a, 0) + " ms with 10 lines (" +
+                       (b >= a ? "+" : "") + fmt(b - a, 0) + " ms)",
                    {a, b}, b - a <= 50);
     }
     {
