@@ -8,6 +8,7 @@
 
 #include "build_config.h"
 #include "components/fatal_error.h"
+#include "components/first_frame_report.h"
 #include "components/rendering.h"
 #include "core/addresses.h"
 #include "main_window/main_window.h"
@@ -15,6 +16,8 @@
 int main() {
     // Before GTK starts its threads: the choice is handed over in the environment.
     tradewick::components::choose_rendering_path();
+    // Off unless the bench asks for it; its variable is read here, while no thread runs.
+    tradewick::components::FirstFrameReport first_frame;
     // Every copy runs on its own, and the command line is not read.
     auto app =
         Gtk::Application::create("org.tradewick.Tradewick", Gio::Application::Flags::NON_UNIQUE);
@@ -42,6 +45,7 @@ int main() {
             return;
         }
         app->add_window(*window);
+        first_frame.watch(*window);
         window->present();
     });
 

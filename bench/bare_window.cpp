@@ -8,8 +8,12 @@
 //                                moved by 10 twips every 5 ms, as the logos roll: the toolkit's
 //                                own floor for any animation of that kind
 //   tradewick-bench-bare --probe prints the GL renderer and the library versions, then exits
+//
+// With TRADEWICK_FIRST_FRAME_FILE set, it writes the CLOCK_MONOTONIC microsecond at which its
+// window's first frame was painted there, as Tradewick does for the bench.
 #include <epoxy/gl.h>
 #include <gdkmm/display.h>
+#include <gdkmm/frameclock.h>
 #include <gdkmm/glcontext.h>
 #include <gdkmm/memorytexture.h>
 #include <gdkmm/monitor.h>
@@ -21,10 +25,14 @@
 #include <gtkmm/window.h>
 #include <webkit/webkit.h>
 
+#include <glib/gstdio.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -162,6 +170,49 @@ class BareWindow : public Gtk::Window {
 
 }  // namespace
 
+// Writes the time of the window's first painted frame to `file`, once.
+class FirstFrameReport {
+  public:
+    FirstFrameReport(Gtk::Window& window, std::string file) : m_file(std::move(file)) {
+        m_realize = window.signal_realize().connect([this, &window] {
+            m_realize.disconnect();
+            m_clock = GDK_FRAME_CLOCK(g_object_ref(window.get_frame_clock()->gobj()));
+            m_paint = g_signal_connect(m_clock, "after-paint",
+                                       G_CALLBACK(&FirstFrameReport::on_after_paint), this);
+        });
+    }
+    ~FirstFrameReport() {
+        m_realize.disconnect();
+        stop();
+    }
+
+  private:
+    void stop() {
+        if (m_clock) {
+            g_signal_handler_disconnect(m_clock, m_paint);
+            g_object_unref(m_clock);
+            m_clock = nullptr;
+        }
+    }
+    static void on_after_paint(GdkFrameClock*, gpointer self) {
+        const gint64 now = g_get_monotonic_time();
+        auto* report = static_cast<FirstFrameReport*>(self);
+        report->stop();
+        const std::string part = report->m_file + ".part";
+        if (std::FILE* out = std::fopen(part.c_str(), "w")) {
+            const bool ok = std::fprintf(out, "%lld\n", static_cast<long long>(now)) > 0;
+            if (std::fclose(out) == 0 && ok) {
+                g_rename(part.c_str(), report->m_file.c_str());
+            }
+        }
+    }
+
+    std::string m_file;
+    sigc::connection m_realize;
+    GdkFrameClock* m_clock = nullptr;
+    gulong m_paint = 0;
+};
+
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--probe") == 0) {
         return probe();
@@ -172,17 +223,23 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string url = argv[argc - 1];
+    const char* first_frame_file = std::getenv("TRADEWICK_FIRST_FRAME_FILE");
     auto app =
         Gtk::Application::create("org.tradewick.BenchBare", Gio::Application::Flags::NON_UNIQUE);
     std::unique_ptr<BareWindow> window;
+    std::unique_ptr<FirstFrameReport> first_frame;
     app->signal_activate().connect([&] {
         window = std::make_unique<BareWindow>(url, moving_picture);
         app->add_window(*window);
+        if (first_frame_file && *first_frame_file) {
+            first_frame = std::make_unique<FirstFrameReport>(*window, first_frame_file);
+        }
         window->present();
     });
     // The address is ours, not the application's to open as a file.
     char* app_argv[] = {argv[0], nullptr};
     const int status = app->run(1, app_argv);
+    first_frame.reset();
     window.reset();
     return status;
 }

@@ -170,7 +170,7 @@ std::string fmt(double v, int decimals) {
 
 struct Options {
     bool quick = false;
-    int runs = 7;
+    int runs = 9;
     double hold_s = 10;
     int picks = 50;
     bool write_readme = true;
@@ -230,10 +230,11 @@ struct Program {
     bool roll = false;
     bool core = false;        // its failure is the bench's failure
     std::string unavailable;  // why it is not measured ("not installed")
+    bool frame = false;       // reports its first painted frame (TRADEWICK_FIRST_FRAME_FILE)
 };
 
 struct Results {
-    std::vector<double> start_ms, pss_mib, once_mib, roll_pct, display_pct;
+    std::vector<double> start_ms, request_ms, frame_ms, pss_mib, once_mib, roll_pct, display_pct;
     std::map<std::string, std::vector<double>> roll_by_process, pss_by_process;
     std::vector<std::string> failures;
 };
@@ -333,7 +334,8 @@ struct Scratch {
 struct Run {
     bool ok = false;
     std::string error;
-    double start_ms = NAN, pss_mib = NAN, once_mib = NAN, roll_pct = NAN, display_pct = NAN;
+    double start_ms = NAN, request_ms = NAN, frame_ms = NAN, pss_mib = NAN, once_mib = NAN,
+           roll_pct = NAN, display_pct = NAN;
     std::map<std::string, double> roll_by_process, pss_by_process;
 };
 
@@ -387,9 +389,14 @@ Run run_once(const Program& p, Portal& portal, const Options& o, const fs::path&
     Run r;
     const fs::path home = scratch / ("home-" + p.key);
     const fs::path log = scratch / ("log-" + p.key + ".txt");
+    const fs::path frame_file = scratch / ("first-frame-" + p.key);
     write_text(log, "");
+    fs::remove(frame_file);
     portal.reset();
-    const auto env = program_env(p, home);
+    auto env = program_env(p, home);
+    if (p.frame) {
+        env.push_back("TRADEWICK_FIRST_FRAME_FILE=" + frame_file.string());
+    }
     std::string error;
     const auto t0 = Clock::now();
     const pid_t pid = spawn_in_session(p.argv, env, log.string(), log.string(), error);
@@ -430,6 +437,24 @@ Run run_once(const Program& p, Portal& portal, const Options& o, const fs::path&
         return finish("it ended before the start page's onload");
     }
     r.start_ms = ms_between(t0, *portal.onload_at);
+    if (portal.index_at) {
+        r.request_ms = ms_between(t0, *portal.index_at);
+    }
+    if (p.frame) {
+        // The program writes the monotonic microsecond of its first painted frame; steady_clock
+        // is the same clock.
+        if (!spin_until([&] { return fs::exists(frame_file) || !alive(); }, 10s) ||
+            !fs::exists(frame_file)) {
+            return finish("it reported no first painted frame");
+        }
+        const std::string us = trim(read_text(frame_file));
+        const auto frame_at =
+            Clock::time_point(std::chrono::microseconds(std::strtoll(us.c_str(), nullptr, 10)));
+        r.frame_ms = ms_between(t0, frame_at);
+        if (!(r.frame_ms > 0 && r.frame_ms < 600000)) {
+            return finish("its first-frame report is not a time in this run: " + us);
+        }
+    }
 
     // Memory once the page has settled.
     spin_until([&] { return Clock::now() >= *portal.onload_at + 1500ms; }, 2s);
@@ -835,6 +860,11 @@ int run(int argc, char** argv) {
     }
     programs.push_back(
         {"surf", "surf", {surf, start_url}, {}, false, false, surf.empty() ? "not installed" : ""});
+    // Ours and the bare window tell when their window's first frame was painted; chromium and
+    // surf cannot be asked.
+    for (auto& p : programs) {
+        p.frame = p.key.rfind("tradewick", 0) == 0 || p.key.rfind("bare", 0) == 0;
+    }
 
     // What the machine is.
     std::string why;
@@ -865,10 +895,12 @@ int run(int argc, char** argv) {
     auto measure = [&](const Program& p, bool keep) {
         const Run r = run_once(p, portal, o, scratch.dir, p.roll);
         std::fprintf(stderr, "  %-16s %s\n", p.key.c_str(),
-                     r.ok ? (fmt(r.start_ms, 0) + " ms, " + fmt(r.pss_mib, 0) + " MiB" +
-                             (p.roll ? ", roll " + fmt(r.roll_pct, 2) + " %" : ""))
-                                .c_str()
-                          : ("FAILED: " + r.error).c_str());
+                     r.ok
+                         ? ("request " + fmt(r.request_ms, 0) + " ms, frame " + fmt(r.frame_ms, 0) +
+                            " ms, onload " + fmt(r.start_ms, 0) + " ms, " + fmt(r.pss_mib, 0) +
+                            " MiB" + (p.roll ? ", roll " + fmt(r.roll_pct, 2) + " %" : ""))
+                               .c_str()
+                         : ("FAILED: " + r.error).c_str());
         if (!keep) {
             return;
         }
@@ -879,6 +911,12 @@ int run(int argc, char** argv) {
             return;
         }
         res.start_ms.push_back(r.start_ms);
+        if (!std::isnan(r.request_ms)) {
+            res.request_ms.push_back(r.request_ms);
+        }
+        if (!std::isnan(r.frame_ms)) {
+            res.frame_ms.push_back(r.frame_ms);
+        }
         res.pss_mib.push_back(r.pss_mib);
         if (!std::isnan(r.once_mib)) {
             res.once_mib.push_back(r.once_mib);
@@ -952,6 +990,18 @@ int run(int argc, char** argv) {
         const auto& f = results[p.key].failures;
         return f.empty() ? std::string() : std::to_string(f.size()) + " run(s) failed";
     };
+    for (const auto& p : programs) {
+        rows.push_back({"launch to the start page's request (ms)", p.label,
+                        summarize(results[p.key].request_ms), 0, notes_for(p)});
+    }
+    for (const auto& p : programs) {
+        const std::string n = notes_for(p);
+        rows.push_back({"launch to the window's first painted frame (ms)", p.label,
+                        summarize(results[p.key].frame_ms), 0,
+                        !n.empty() ? n
+                        : p.frame  ? ""
+                                   : "cannot be asked"});
+    }
     for (const auto& p : programs) {
         rows.push_back(
             {"start to onload (ms)", p.label, summarize(results[p.key].start_ms), 0, notes_for(p)});
@@ -1049,85 +1099,92 @@ int run(int argc, char** argv) {
                         " KiB), parse " +
                         fmt(summarize(in_values("skin_css_parse_ms")).median, 1)});
 
-    // The performance targets, worked out from this run's figures.
+    // The performance targets, worked out from this run's figures, against the bare window
+    // drawing the way Tradewick chose to draw here.
     auto med = [&](const std::string& key, auto member) {
         return summarize(results[key].*member).median;
     };
-    std::ostringstream targets;
-    auto verdict = [](bool known, bool ok) {
-        return !known ? "not measured" : ok ? "met" : "MISSED";
+    std::string same = "bare";
+    if (rendering.find("GSK_RENDERER=cairo") != std::string::npos) {
+        same = rendering.find("WEBKIT_DISABLE_COMPOSITING_MODE=1") != std::string::npos
+                   ? "bare-cpu-nocomp"
+                   : "bare-cpu";
+    }
+    struct Target {
+        std::string target, figures, verdict;
     };
+    std::vector<Target> targets;
+    auto add_target = [&](std::string target, std::string figures, std::vector<double> used,
+                          bool ok) {
+        const bool known =
+            std::none_of(used.begin(), used.end(), [](double v) { return std::isnan(v); });
+        targets.push_back({std::move(target), std::move(figures),
+                           !known ? "not measured"
+                           : ok   ? "met"
+                                  : "not met"});
+    };
+    const std::string bare_name = label(same);
     {
-        std::string best_key;
-        double best = NAN;
-        for (const char* k : {"bare", "bare-cpu", "bare-cpu-nocomp"}) {
-            const double v = med(k, &Results::start_ms);
-            if (!std::isnan(v) && (std::isnan(best) || v < best)) {
-                best = v;
-                best_key = k;
-            }
-        }
+        const double tw = med("tradewick", &Results::request_ms);
+        const double bw = med(same, &Results::request_ms);
+        add_target("launch to the start page's request ≤ bare window + 5 ms",
+                   "Tradewick " + fmt(tw, 0) + " ms, " + bare_name + " " + fmt(bw, 0) + " ms (" +
+                       (tw >= bw ? "+" : "") + fmt(tw - bw, 0) + " ms)",
+                   {tw, bw}, tw <= bw + 5);
+    }
+    {
         const double tw = med("tradewick", &Results::start_ms);
-        const double cr = med("chromium", &Results::start_ms);
-        targets << "- start to onload ≤ 1.05 × the bare window's best (" << label(best_key) << ", "
-                << fmt(best, 0) << " ms): Tradewick " << fmt(tw, 0) << " ms = " << fmt(tw / best, 2)
-                << " × — " << verdict(!std::isnan(tw) && !std::isnan(best), tw <= 1.05 * best)
-                << "\n";
-        targets << "- start to onload below chromium --app's (" << fmt(cr, 0)
-                << " ms): " << verdict(!std::isnan(tw) && !std::isnan(cr), tw < cr) << "\n";
+        const double bw = med(same, &Results::start_ms);
+        add_target("start to onload ≤ 1.03 × bare window",
+                   "Tradewick " + fmt(tw, 0) + " ms, " + bare_name + " " + fmt(bw, 0) + " ms (" +
+                       fmt(tw / bw, 3) + " ×)",
+                   {tw, bw}, tw <= 1.03 * bw);
     }
     {
-        std::string best_key;
-        double best = NAN;
-        for (const char* k : {"bare", "bare-cpu", "bare-cpu-nocomp"}) {
-            const double v = med(k, &Results::pss_mib);
-            if (!std::isnan(v) && (std::isnan(best) || v < best)) {
-                best = v;
-                best_key = k;
-            }
-        }
-        const double tw = med("tradewick", &Results::pss_mib);
-        const double sf = med("surf", &Results::pss_mib);
-        targets << "- PSS ≤ the bare window's best (" << label(best_key) << ", " << fmt(best, 0)
-                << " MiB) + 10 MiB: Tradewick " << fmt(tw, 0) << " MiB, " << fmt(tw - best, 0)
-                << " MiB over — " << verdict(!std::isnan(tw) && !std::isnan(best), tw <= best + 10)
-                << "\n";
-        targets << "- PSS ≤ 0.7 × surf's (" << fmt(sf, 0) << " MiB → " << fmt(0.7 * sf, 0)
-                << " MiB): " << verdict(!std::isnan(tw) && !std::isnan(sf), tw <= 0.7 * sf) << "\n";
-    }
-    {
-        // Against the bare window drawing the way Tradewick chose to draw here.
-        std::string same = "bare";
-        if (rendering.find("GSK_RENDERER=cairo") != std::string::npos) {
-            same = rendering.find("WEBKIT_DISABLE_COMPOSITING_MODE=1") != std::string::npos
-                       ? "bare-cpu-nocomp"
-                       : "bare-cpu";
-        }
-        const double tw = med("tradewick", &Results::roll_pct);
-        const double bw = med(same, &Results::roll_pct);
-        targets << "- the roll adds ≤ 2 % of one core over the bare window holding the same page ("
-                << label(same) << ", drawing as Tradewick chose to: " << fmt(bw, 2)
-                << " %): Tradewick " << fmt(tw, 2) << " %, " << fmt(tw - bw, 2) << " points more — "
-                << verdict(!std::isnan(tw) && !std::isnan(bw), tw - bw <= 2.0) << "\n";
-        const double floor = med("bare-moving", &Results::roll_pct);
-        const double still = med("bare-cpu-nocomp", &Results::roll_pct);
-        targets << "  - the toolkit's own floor: the same bare window moving one 97 x 44 picture "
-                   "every 5 ms costs "
-                << fmt(floor, 2) << " %, " << fmt(floor - still, 2)
-                << " points over it holding the page still\n";
+        const double tw = med("tradewick", &Results::frame_ms);
+        const double bw = med(same, &Results::frame_ms);
+        add_target("launch to the window's first painted frame ≤ bare window",
+                   "Tradewick " + fmt(tw, 0) + " ms, " + bare_name + " " + fmt(bw, 0) + " ms (" +
+                       (tw >= bw ? "+" : "") + fmt(tw - bw, 0) + " ms)",
+                   {tw, bw}, tw <= bw);
     }
     {
         const double a = med("tradewick", &Results::start_ms);
         const double b = med("tradewick-100k", &Results::start_ms);
-        targets << "- the 100,000-line twk.cat adds ≤ 100 ms to start to onload: " << fmt(b - a, 0)
-                << " ms — " << verdict(!std::isnan(a) && !std::isnan(b), b - a <= 100) << "\n";
+        add_target("a 100,000-line twk.cat adds ≤ 50 ms to start to onload",
+                   fmt(b, 0) + " ms against " + fmt(a, 0) + " ms with 10 lines (" +
+                       (b >= a ? "+" : "") + fmt(b - a, 0) + " ms)",
+                   {a, b}, b - a <= 50);
     }
     {
         const double a = summarize(in_values("pick_tradewick_ms")).median;
         const double b = summarize(in_values("pick_bare_ms")).median;
-        targets << "- pick to DownloadComplete ≤ 1.2 × a bare view's load_uri to finished: "
-                << fmt(a, 1) << " ms against " << fmt(b, 1) << " ms = " << fmt(a / b, 2) << " × — "
-                << verdict(!std::isnan(a) && !std::isnan(b), a <= 1.2 * b) << "\n";
+        add_target("category pick to DownloadComplete ≤ 1.1 × a bare view's load of the same pages",
+                   fmt(a, 1) + " ms against " + fmt(b, 1) + " ms (" + fmt(a / b, 2) + " ×)", {a, b},
+                   a <= 1.1 * b);
+    }
+    {
+        const double tw = med("tradewick", &Results::roll_pct);
+        const double floor = med("bare-moving", &Results::roll_pct);
+        const double still = med(same, &Results::roll_pct);
+        add_target("the roll ≤ the moving-picture floor + 0.5 points of a core",
+                   "Tradewick " + fmt(tw, 2) + " %, floor " + fmt(floor, 2) + " % (" +
+                       (tw >= floor ? "+" : "") + fmt(tw - floor, 2) + " points; " + bare_name +
+                       " holding the page still: " + fmt(still, 2) + " %)",
+                   {tw, floor}, tw <= floor + 0.5);
+    }
+    {
+        const double tw = med("tradewick", &Results::pss_mib);
+        const double bw = med(same, &Results::pss_mib);
+        add_target("PSS ≤ bare window + 5 MiB",
+                   "Tradewick " + fmt(tw, 0) + " MiB, " + bare_name + " " + fmt(bw, 0) + " MiB (" +
+                       (tw >= bw ? "+" : "") + fmt(tw - bw, 0) + " MiB)",
+                   {tw, bw}, tw <= bw + 5);
+    }
+    std::ostringstream target_table;
+    target_table << "| target | figures (medians) | verdict |\n|---|---|---|\n";
+    for (const auto& t : targets) {
+        target_table << "| " << t.target << " | " << t.figures << " | " << t.verdict << " |\n";
     }
 
     char date[64];
@@ -1140,8 +1197,8 @@ int run(int argc, char** argv) {
           << " s, " << o.picks << " picks.\n\n"
           << machine_description(load_before, probe, rendering, chromium_version, surf_version)
           << "\n"
-          << table(rows) << "\nTargets:\n\n"
-          << targets.str();
+          << table(rows) << "\nTargets, from this run:\n\n"
+          << target_table.str();
     for (const auto& p : programs) {
         for (const auto& f : results[p.key].failures) {
             block << "\nFailed run of " << p.label << ": " << first_line(f) << "\n";
