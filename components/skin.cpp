@@ -5,6 +5,7 @@
 #include "core/skin_style.h"
 
 #include <gdkmm/memorytexture.h>
+#include <gio/gio.h>
 #include <giomm/resource.h>
 #include <gtkmm/stylecontext.h>
 
@@ -20,7 +21,21 @@ std::unique_ptr<Skin> Skin::from_resource(const std::string& resource_path) {
     auto bytes = Gio::Resource::lookup_data_global(resource_path);
     gsize size = 0;
     const auto* data = static_cast<const uint8_t*>(bytes->get_data(size));
-    return std::make_unique<Skin>(parse_skin(std::span<const uint8_t>(data, size)));
+    auto skin = std::make_unique<Skin>(parse_skin(std::span<const uint8_t>(data, size)));
+    // The sheet made at build time from this very file: its images are resources too, so the
+    // start neither encodes them nor parses them out of the sheet's text.
+    const std::string suffix = ".skin";
+    if (resource_path.ends_with(suffix)) {
+        const std::string sheet_path =
+            resource_path.substr(0, resource_path.size() - suffix.size()) + "/sheet.css";
+        if (g_autoptr(GBytes) sheet = g_resources_lookup_data(
+                sheet_path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)) {
+            gsize sheet_size = 0;
+            const auto* text = static_cast<const char*>(g_bytes_get_data(sheet, &sheet_size));
+            skin->m_made_css.assign(text, sheet_size);
+        }
+    }
+    return skin;
 }
 
 Skin::Skin(SkinData data) : m_data(std::move(data)) {
@@ -83,6 +98,9 @@ Glib::RefPtr<Gdk::Texture> Skin::panel_texture(int width, int height, int scale)
 }
 
 std::string Skin::css() const {
+    if (!m_made_css.empty()) {
+        return m_made_css;
+    }
     return skin_style_sheet(m_data);
 }
 

@@ -22,7 +22,9 @@ namespace tradewick::components {
 class Skin {
   public:
     /// Reads and decodes the skin file stored in the program's GResource at `resource_path`.
-    /// Throws Gio::ResourceError when it is not there, SkinFormatError when it is malformed,
+    /// When the build made the skin's style sheet ahead ("/x/name.skin" beside "/x/name/sheet.css",
+    /// its images under "/x/name/images/"), the skin takes that sheet instead of making one. Throws
+    /// Gio::ResourceError when it is not there, SkinFormatError when it is malformed,
     /// std::runtime_error when one of the six skin images is missing.
     static std::unique_ptr<Skin> from_resource(const std::string& resource_path);
 
@@ -36,7 +38,8 @@ class Skin {
     /// From now on `window` is drawn with this skin. Any window, any number of times.
     void apply(Gtk::Window& window);
 
-    /// The style sheet the skin puts on the display (see skin_style_sheet).
+    /// The style sheet the skin puts on the display: the one made ahead, or else
+    /// skin_style_sheet(data()).
     std::string css() const;
 
     /// The bevelled panel image, hue turned, drawn at `width` x `height` device pixels for a
@@ -48,6 +51,7 @@ class Skin {
 
   private:
     SkinData m_data;
+    std::string m_made_css;
     Glib::RefPtr<Gtk::CssProvider> m_provider;
     mutable std::optional<SkinImage> m_panel_art;
     std::vector<Glib::RefPtr<Gdk::Display>> m_displays;

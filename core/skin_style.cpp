@@ -79,14 +79,6 @@ Rgb text_on(Rgb background) {
     return luma > 140 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
 }
 
-// A url() holding `image` as PNG. Written uncompressed: the sheet is made at every start and
-// squeezing some thirty small images costs more time than reading the larger text does.
-std::string png_url(const SkinImage& image) {
-    const std::vector<uint8_t> png = encode_png(image);
-    std::unique_ptr<gchar, GFree> base64(g_base64_encode(png.data(), png.size()));
-    return std::string("url(\"data:image/png;base64,") + base64.get() + "\")";
-}
-
 // `image` with every pixel a 2 x 2 block.
 SkinImage doubled(const SkinImage& image) {
     SkinImage out{image.name, image.width * 2, image.height * 2, {}};
@@ -103,11 +95,12 @@ SkinImage doubled(const SkinImage& image) {
 // The CSS image for `image`. Small ones (buttons, boxes, sliders) come with a copy of double
 // size for screens of two device pixels to the pixel, so the toolkit draws them sharp there
 // instead of smoothing them; the large panel picture would double the sheet for little gain.
-std::string css_image(const SkinImage& image) {
+std::string css_image(const SkinImageUrl& url, std::string_view id, const SkinImage& image) {
     if (size_t{image.width} * image.height > 64 * 64) {
-        return png_url(image);
+        return url(id, image);
     }
-    return "-gtk-scaled(" + png_url(image) + ", " + png_url(doubled(image)) + ")";
+    return "-gtk-scaled(" + url(id, image) + ", " + url(std::string(id) + "@2x", doubled(image)) +
+           ")";
 }
 
 }  // namespace
@@ -125,7 +118,20 @@ std::string_view missing_style_image(const SkinData& data) {
     return {};
 }
 
+// Written uncompressed: squeezing some thirty small images costs more time than reading the
+// larger text does.
+std::string skin_image_data_url(const SkinImage& image) {
+    const std::vector<uint8_t> png = encode_png(image);
+    std::unique_ptr<gchar, GFree> base64(g_base64_encode(png.data(), png.size()));
+    return std::string("url(\"data:image/png;base64,") + base64.get() + "\")";
+}
+
 std::string skin_style_sheet(const SkinData& data) {
+    return skin_style_sheet(
+        data, [](std::string_view, const SkinImage& image) { return skin_image_data_url(image); });
+}
+
+std::string skin_style_sheet(const SkinData& data, const SkinImageUrl& url) {
     if (const std::string_view missing = missing_style_image(data); !missing.empty()) {
         throw std::invalid_argument("skin \"" + data.application + "\" has no image \"" +
                                     std::string(missing) + "\"");
@@ -146,14 +152,15 @@ std::string skin_style_sheet(const SkinData& data) {
     // Check boxes: 3 x 2 cells, radio buttons 4 x 2; top row off, bottom row on.
     const uint32_t cw = checks.width / 3, ch = checks.height / 2;
     const uint32_t rw = radios.width / 4, rh = radios.height / 2;
-    auto cell = [](const SkinImage& from, uint32_t col, uint32_t row, uint32_t w, uint32_t h) {
-        return css_image(crop(from, col * w, row * h, w, h));
+    auto cell = [&url](std::string_view id, const SkinImage& from, uint32_t col, uint32_t row,
+                       uint32_t w, uint32_t h) {
+        return css_image(url, id, crop(from, col * w, row * h, w, h));
     };
     // The middle of a 9-slice image: all but `x` pixels left and right, `y` top and bottom. The
     // sheet draws the edges as a border image and stretches the middle as a background layer,
     // since GTK never draws a border image's middle.
-    auto middle = [](const SkinImage& from, uint32_t x, uint32_t y) {
-        return css_image(crop(from, x, y, from.width - 2 * x, from.height - 2 * y));
+    auto middle = [&url](std::string_view id, const SkinImage& from, uint32_t x, uint32_t y) {
+        return css_image(url, id, crop(from, x, y, from.width - 2 * x, from.height - 2 * y));
     };
     const SkinImage button_states[] = {crop(button, 0, 0, bw, button.height),
                                        crop(button, bw, 0, bw, button.height),
@@ -181,41 +188,44 @@ std::string skin_style_sheet(const SkinData& data) {
         {"{{SELECTION_TEXT}}", css_color(text_on(selection))},
         {"{{PANEL_SLICE}}", std::to_string(skin_panel_slice)},
         {"{{PANEL_SLICES}}", std::to_string(2 * skin_panel_slice)},
-        {"{{PANEL_EDGES}}", png_url(panel_art)},
-        {"{{PANEL_MIDDLE}}", middle(panel_art, skin_panel_slice, skin_panel_slice)},
+        {"{{PANEL_EDGES}}", url("panel-edges", panel_art)},
+        {"{{PANEL_MIDDLE}}", middle("panel-middle", panel_art, skin_panel_slice, skin_panel_slice)},
         {"{{BUTTON_SLICE}}", std::to_string(button_slice)},
         {"{{BUTTON_SLICES}}", std::to_string(2 * button_slice)},
-        {"{{BUTTON_NORMAL_EDGES}}", css_image(button_states[0])},
-        {"{{BUTTON_NORMAL_MIDDLE}}", middle(button_states[0], button_slice, button_slice)},
-        {"{{BUTTON_HOVER_EDGES}}", css_image(button_states[1])},
-        {"{{BUTTON_HOVER_MIDDLE}}", middle(button_states[1], button_slice, button_slice)},
-        {"{{BUTTON_PRESSED_EDGES}}", css_image(button_states[2])},
-        {"{{BUTTON_PRESSED_MIDDLE}}", middle(button_states[2], button_slice, button_slice)},
+        {"{{BUTTON_NORMAL_EDGES}}", css_image(url, "button-normal-edges", button_states[0])},
+        {"{{BUTTON_NORMAL_MIDDLE}}",
+         middle("button-normal-middle", button_states[0], button_slice, button_slice)},
+        {"{{BUTTON_HOVER_EDGES}}", css_image(url, "button-hover-edges", button_states[1])},
+        {"{{BUTTON_HOVER_MIDDLE}}",
+         middle("button-hover-middle", button_states[1], button_slice, button_slice)},
+        {"{{BUTTON_PRESSED_EDGES}}", css_image(url, "button-pressed-edges", button_states[2])},
+        {"{{BUTTON_PRESSED_MIDDLE}}",
+         middle("button-pressed-middle", button_states[2], button_slice, button_slice)},
         {"{{CHECK_W}}", std::to_string(cw)},
         {"{{CHECK_H}}", std::to_string(ch)},
-        {"{{CHECK_OFF}}", cell(checks, 0, 0, cw, ch)},
-        {"{{CHECK_OFF_HOVER}}", cell(checks, 1, 0, cw, ch)},
-        {"{{CHECK_OFF_PRESSED}}", cell(checks, 2, 0, cw, ch)},
-        {"{{CHECK_ON}}", cell(checks, 0, 1, cw, ch)},
-        {"{{CHECK_ON_HOVER}}", cell(checks, 1, 1, cw, ch)},
-        {"{{CHECK_ON_PRESSED}}", cell(checks, 2, 1, cw, ch)},
+        {"{{CHECK_OFF}}", cell("check-off", checks, 0, 0, cw, ch)},
+        {"{{CHECK_OFF_HOVER}}", cell("check-off-hover", checks, 1, 0, cw, ch)},
+        {"{{CHECK_OFF_PRESSED}}", cell("check-off-pressed", checks, 2, 0, cw, ch)},
+        {"{{CHECK_ON}}", cell("check-on", checks, 0, 1, cw, ch)},
+        {"{{CHECK_ON_HOVER}}", cell("check-on-hover", checks, 1, 1, cw, ch)},
+        {"{{CHECK_ON_PRESSED}}", cell("check-on-pressed", checks, 2, 1, cw, ch)},
         {"{{RADIO_W}}", std::to_string(rw)},
         {"{{RADIO_H}}", std::to_string(rh)},
-        {"{{RADIO_OFF}}", cell(radios, 0, 0, rw, rh)},
-        {"{{RADIO_OFF_HOVER}}", cell(radios, 1, 0, rw, rh)},
-        {"{{RADIO_OFF_PRESSED}}", cell(radios, 2, 0, rw, rh)},
-        {"{{RADIO_OFF_DISABLED}}", cell(radios, 3, 0, rw, rh)},
-        {"{{RADIO_ON}}", cell(radios, 0, 1, rw, rh)},
-        {"{{RADIO_ON_HOVER}}", cell(radios, 1, 1, rw, rh)},
-        {"{{RADIO_ON_PRESSED}}", cell(radios, 2, 1, rw, rh)},
-        {"{{RADIO_ON_DISABLED}}", cell(radios, 3, 1, rw, rh)},
+        {"{{RADIO_OFF}}", cell("radio-off", radios, 0, 0, rw, rh)},
+        {"{{RADIO_OFF_HOVER}}", cell("radio-off-hover", radios, 1, 0, rw, rh)},
+        {"{{RADIO_OFF_PRESSED}}", cell("radio-off-pressed", radios, 2, 0, rw, rh)},
+        {"{{RADIO_OFF_DISABLED}}", cell("radio-off-disabled", radios, 3, 0, rw, rh)},
+        {"{{RADIO_ON}}", cell("radio-on", radios, 0, 1, rw, rh)},
+        {"{{RADIO_ON_HOVER}}", cell("radio-on-hover", radios, 1, 1, rw, rh)},
+        {"{{RADIO_ON_PRESSED}}", cell("radio-on-pressed", radios, 2, 1, rw, rh)},
+        {"{{RADIO_ON_DISABLED}}", cell("radio-on-disabled", radios, 3, 1, rw, rh)},
         {"{{SLIDER_SLICE}}", std::to_string(slider_slice)},
         {"{{SLIDER_SLICES}}", std::to_string(2 * slider_slice)},
-        {"{{H_SLIDER_EDGES}}", css_image(h_slider)},
-        {"{{H_SLIDER_MIDDLE}}", middle(h_slider, slider_slice, 0)},
+        {"{{H_SLIDER_EDGES}}", css_image(url, "h-slider-edges", h_slider)},
+        {"{{H_SLIDER_MIDDLE}}", middle("h-slider-middle", h_slider, slider_slice, 0)},
         {"{{H_SLIDER_H}}", std::to_string(h_slider.height)},
-        {"{{V_SLIDER_EDGES}}", css_image(v_slider)},
-        {"{{V_SLIDER_MIDDLE}}", middle(v_slider, 0, slider_slice)},
+        {"{{V_SLIDER_EDGES}}", css_image(url, "v-slider-edges", v_slider)},
+        {"{{V_SLIDER_MIDDLE}}", middle("v-slider-middle", v_slider, 0, slider_slice)},
         {"{{V_SLIDER_W}}", std::to_string(v_slider.width)},
     };
     for (const auto& [key, value] : values) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,5 +40,18 @@ std::string_view missing_style_image(const SkinData& data);
 /// of double size for screens of two device pixels to the pixel). Throws std::invalid_argument
 /// when `data` lacks one of skin_style_images().
 std::string skin_style_sheet(const SkinData& data);
+
+/// Gives the CSS url() for one of the sheet's images: `id` names the image's place in the
+/// sheet ("button-normal-edges", "check-on@2x", ...), unique within one sheet; `image` is the
+/// image, hue turned, cropped and doubled as drawn.
+using SkinImageUrl = std::function<std::string(std::string_view id, const SkinImage& image)>;
+
+/// The same sheet as skin_style_sheet(data), with every image reached through `url` instead of
+/// being inlined, so a sheet whose images are stored elsewhere (made once, at build time) stays
+/// rule for rule the same. Throws std::invalid_argument as skin_style_sheet does.
+std::string skin_style_sheet(const SkinData& data, const SkinImageUrl& url);
+
+/// `image` as a CSS url() holding a PNG data: URL, the inlined form skin_style_sheet(data) uses.
+std::string skin_image_data_url(const SkinImage& image);
 
 }  // namespace tradewick::components

@@ -1,10 +1,15 @@
-// tradewick-pack-skin MANIFEST OUTPUT
+// tradewick-pack-skin MANIFEST OUTPUT [SHEET_DIR RESOURCE_PREFIX]
 //
 // Build-time tool: reads a skin manifest (standard.skin.ini), loads each PNG it names, checks the
 // PNG's size against the manifest and writes the skin file (FORMAT.md). Any fault ends the tool
 // with status 1 and a message naming the file and line, which fails the build.
+//
+// With SHEET_DIR it also makes the skin's style sheet once, here, instead of at every start:
+// SHEET_DIR/sheet.css reaches its images as resource:///RESOURCE_PREFIX/images/ID.png, and
+// SHEET_DIR/sheet.gresource.xml lists the sheet and the images under RESOURCE_PREFIX.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +21,9 @@
 #include <string>
 #include <system_error>
 
+#include "core/png_writer.h"
 #include "core/skin_format.h"
+#include "core/skin_style.h"
 
 namespace fs = std::filesystem;
 using tradewick::components::SkinData;
@@ -208,16 +215,50 @@ void write_file(const fs::path& output, const std::vector<uint8_t>& bytes) {
     }
 }
 
+std::vector<uint8_t> bytes_of(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// The style sheet of the skin file `packed`, read back as the program reads it, with its images
+// as PNG files beside it.
+void write_sheet(const std::vector<uint8_t>& packed, const fs::path& dir,
+                 const std::string& prefix) {
+    const SkinData data = tradewick::components::parse_skin(packed);
+    fs::create_directories(dir / "images");
+    std::string files;
+    const std::string css = tradewick::components::skin_style_sheet(
+        data, [&](std::string_view id, const SkinImage& image) {
+            std::string name(id);
+            std::replace(name.begin(), name.end(), '@', '-');
+            name = "images/" + name + ".png";
+            write_file(dir / name, tradewick::components::encode_png(image));
+            // Stored as written: the PNGs are uncompressed so that reading them costs no more
+            // than a copy.
+            files += "    <file>" + name + "</file>\n";
+            return "url(\"resource://" + prefix + "/" + name + "\")";
+        });
+    write_file(dir / "sheet.css", bytes_of(css));
+    write_file(dir / "sheet.gresource.xml",
+               bytes_of("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gresources>\n"
+                        "  <gresource prefix=\"" +
+                        prefix + "\">\n    <file compressed=\"true\">sheet.css</file>\n" + files +
+                        "  </gresource>\n</gresources>\n"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: tradewick-pack-skin MANIFEST OUTPUT\n";
+    if (argc != 3 && argc != 5) {
+        std::cerr << "usage: tradewick-pack-skin MANIFEST OUTPUT [SHEET_DIR RESOURCE_PREFIX]\n";
         return 2;
     }
     try {
         const SkinData data = read_manifest(argv[1]);
-        write_file(argv[2], tradewick::components::write_skin(data));
+        const std::vector<uint8_t> packed = tradewick::components::write_skin(data);
+        write_file(argv[2], packed);
+        if (argc == 5) {
+            write_sheet(packed, argv[3], argv[4]);
+        }
     } catch (const std::exception& e) {
         std::cerr << "tradewick-pack-skin: " << e.what() << "\n";
         return 1;

@@ -599,6 +599,49 @@ TEST(Skin, FromResourceReadsThePackedSkin) {
     EXPECT_THROW(Skin::from_resource("/org/tradewick/skin/missing.skin"), Gio::ResourceError);
 }
 
+// The program's skin comes with the sheet the build made, its images stored as resources: it
+// must parse cleanly, inline nothing, and dress a window exactly as the sheet made from the
+// skin's data does, every state of the buttons included.
+TEST(Skin, SheetMadeAtBuildTimeLooksLikeTheOneMadeAtStart) {
+    auto made = Skin::from_resource(resource_path);
+    ASSERT_NE(made, nullptr);
+    const std::string css = made->css();
+    EXPECT_EQ(css.find("data:"), std::string::npos);
+    EXPECT_NE(css.find("url(\"resource:///org/tradewick/skin/standard/images/"), std::string::npos);
+    std::vector<std::string> errors;
+    auto provider = Gtk::CssProvider::create();
+    provider->signal_parsing_error().connect(
+        [&](const Glib::RefPtr<const Gtk::CssSection>& section, const Glib::Error& error) {
+            errors.push_back(section->to_string() + ": " + error.what());
+        });
+    provider->load_from_data(css);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+
+    // One skin on the display at a time: both give the same rules.
+    auto picture_with = [](Skin& skin) {
+        SampleWindow window;
+        skin.apply(window);
+        const Gtk::StateFlags states[] = {Gtk::StateFlags::NORMAL, Gtk::StateFlags::PRELIGHT,
+                                          Gtk::StateFlags::ACTIVE};
+        for (size_t i = 0; i < window.buttons().size(); ++i) {
+            window.buttons()[i]->set_state_flags(states[i % 3], false);
+        }
+        show_and_settle(window);
+        return render(window);
+    };
+    Picture from_resource_picture = picture_with(*made);
+    made.reset();
+    Skin inlined(packed_skin());
+    const Picture inlined_picture = picture_with(inlined);
+    ASSERT_EQ(from_resource_picture.width, inlined_picture.width);
+    ASSERT_EQ(from_resource_picture.height, inlined_picture.height);
+    size_t differing = 0;
+    for (size_t i = 0; i < inlined_picture.rgba.size(); ++i) {
+        differing += from_resource_picture.rgba[i] != inlined_picture.rgba[i];
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST(Skin, SkinWithoutItsImagesIsRefused) {
     for (const char* name : {"galaxy-button.bmp", "galaxy.bmp", "radiobuttons.tga"}) {
         SCOPED_TRACE(name);

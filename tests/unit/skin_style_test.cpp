@@ -193,6 +193,31 @@ TEST(SkinStyle, HueTurnsTheImagesAndNothingElse) {
     EXPECT_NE(without_image_data(as_drawn), as_drawn);
 }
 
+// A sheet whose images live elsewhere: each image is asked for once under a name of its own,
+// and inlining what is asked for gives back the start's sheet, so the rules cannot drift apart.
+TEST(SkinStyle, ImagesReachedByNameGiveTheSameSheet) {
+    SkinData data = packed_skin();
+    data.hue = 120;
+    std::vector<std::string> ids;
+    const std::string named = skin_style_sheet(data, [&ids](std::string_view id, const SkinImage&) {
+        ids.emplace_back(id);
+        return "url(\"resource:///x/" + std::string(id) + ".png\")";
+    });
+    EXPECT_EQ(named.find("data:"), std::string::npos);
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+    for (const std::string& id : {std::string("panel-edges"), std::string("check-on@2x"),
+                                  std::string("button-pressed-middle")}) {
+        EXPECT_NE(named.find("resource:///x/" + id + ".png"), std::string::npos) << id;
+    }
+    EXPECT_EQ(
+        skin_style_sheet(data, [](std::string_view,
+                                  const SkinImage& image) { return skin_image_data_url(image); }),
+        skin_style_sheet(data));
+    EXPECT_THROW(skin_style_sheet(SkinData{},
+                                  [](std::string_view, const SkinImage&) { return std::string(); }),
+                 std::invalid_argument);
+}
+
 TEST(SkinStyle, SkinWithoutOneOfItsImagesHasNoSheet) {
     EXPECT_EQ(missing_style_image(packed_skin()), "");
     for (const char* name : {"galaxy-button.bmp", "checkboxes.tga", "radiobuttons.tga",
