@@ -617,9 +617,12 @@ TEST(Skin, SheetMadeAtBuildTimeLooksLikeTheOneMadeAtStart) {
     provider->load_from_data(css);
     EXPECT_TRUE(errors.empty()) << errors.front();
 
-    // One skin on the display at a time: both give the same rules.
+    // One skin on the display at a time: both give the same rules. The pointer may lie where
+    // the window maps, and whether its hover reached a control before the picture is a race:
+    // neither window takes the pointer.
     auto picture_with = [](Skin& skin) {
         SampleWindow window;
+        window.set_can_target(false);
         skin.apply(window);
         const Gtk::StateFlags states[] = {Gtk::StateFlags::NORMAL, Gtk::StateFlags::PRELIGHT,
                                           Gtk::StateFlags::ACTIVE};
