@@ -9,6 +9,22 @@ namespace tradewick::components {
 
 namespace {
 constexpr std::string_view probe_prefix = "renderer ";
+
+// `flags` (GDK's debug flags, separated as GLib reads them) with `flag` among them.
+std::string with_flag(const std::optional<std::string>& flags, std::string_view flag) {
+    if (!flags || flags->empty()) {
+        return std::string(flag);
+    }
+    std::string_view rest(*flags);
+    while (!rest.empty()) {
+        const auto end = rest.find_first_of(":;, \t");
+        if (rest.substr(0, end) == flag) {
+            return *flags;
+        }
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return *flags + "," + std::string(flag);
+}
 }  // namespace
 
 bool is_software_renderer(std::string_view gl_renderer) {
@@ -59,6 +75,9 @@ RenderingChoice choose_rendering(const EnvironmentReader& read, const Environmen
         write("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1");
         // Compositing on the CPU costs the page engine memory and buys nothing here.
         write("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+        // GTK opens the display's OpenGL as it connects to it, to pick a visual, even when it
+        // will draw with cairo: loading the driver there costs the start a tenth of a second.
+        write("GDK_DEBUG", with_flag(read("GDK_DEBUG"), "gl-disable"));
     }
     return choice;
 }

@@ -45,7 +45,8 @@ using RendererProbe = std::function<std::optional<std::string>()>;
 ///   probe, so the probe keeps none either);
 /// - a GSK_RENDERER already set is the user's choice: kept, the probe not asked, gpu path;
 /// - no OpenGL (an empty name counts as none) or a software renderer: GSK_RENDERER=cairo,
-///   WEBKIT_SKIA_ENABLE_CPU_RENDERING=1 and WEBKIT_DISABLE_COMPOSITING_MODE=1, software path;
+///   WEBKIT_SKIA_ENABLE_CPU_RENDERING=1 and WEBKIT_DISABLE_COMPOSITING_MODE=1, and gl-disable
+///   added to the flags of GDK_DEBUG (the user's other flags kept), software path;
 /// - any other renderer: nothing more, gpu path.
 RenderingChoice choose_rendering(const EnvironmentReader& read, const EnvironmentWriter& write,
                                  const RendererProbe& probe);

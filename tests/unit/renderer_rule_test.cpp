@@ -70,7 +70,15 @@ struct RuleCase {
 const Environment software_path = {{"MESA_SHADER_CACHE_DISABLE", "true"},
                                    {"GSK_RENDERER", "cairo"},
                                    {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},
-                                   {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}};
+                                   {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+                                   {"GDK_DEBUG", "gl-disable"}};
+
+// The software path's variables over `user`'s GDK_DEBUG.
+Environment software_path_with(const std::string& gdk_debug) {
+    Environment env = software_path;
+    env["GDK_DEBUG"] = gdk_debug;
+    return env;
+}
 
 TEST(RendererRule, ChoosesThePathAndWritesTheVariablesThatCarryIt) {
     const RuleCase cases[] = {
@@ -99,6 +107,36 @@ TEST(RendererRule, ChoosesThePathAndWritesTheVariablesThatCarryIt) {
          "Mesa Intel(R) UHD Graphics 620 (KBL GT2)",
          RenderingPath::gpu,
          {{"MESA_SHADER_CACHE_DISABLE", "false"}},
+         true},
+        {"the user's GDK flags are kept beside the one that turns its OpenGL off",
+         {{"GDK_DEBUG", "events"}},
+         "llvmpipe",
+         RenderingPath::software,
+         software_path_with("events,gl-disable"),
+         true},
+        {"GDK's OpenGL already off",
+         {{"GDK_DEBUG", "misc:gl-disable"}},
+         std::nullopt,
+         RenderingPath::software,
+         software_path_with("misc:gl-disable"),
+         true},
+        {"a longer flag is another flag",
+         {{"GDK_DEBUG", "gl-disabled"}},
+         std::nullopt,
+         RenderingPath::software,
+         software_path_with("gl-disabled,gl-disable"),
+         true},
+        {"an empty GDK_DEBUG",
+         {{"GDK_DEBUG", ""}},
+         std::nullopt,
+         RenderingPath::software,
+         software_path,
+         true},
+        {"the user's GDK flags on a GPU",
+         {{"GDK_DEBUG", "events"}},
+         "NVIDIA GeForce RTX 3060/PCIe/SSE2",
+         RenderingPath::gpu,
+         {{"GDK_DEBUG", "events"}, {"MESA_SHADER_CACHE_DISABLE", "true"}},
          true},
         {"the user's page engine switches on the software path",
          {{"WEBKIT_DISABLE_COMPOSITING_MODE", "0"}, {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "0"}},
