@@ -257,9 +257,9 @@ int main(int argc, char** argv) {
     Gtk::init_gtkmm_internals();
     std::printf(
         "rendering GSK_RENDERER=%s WEBKIT_SKIA_ENABLE_CPU_RENDERING=%s "
-        "WEBKIT_DISABLE_COMPOSITING_MODE=%s\n",
+        "WEBKIT_DISABLE_COMPOSITING_MODE=%s GDK_DEBUG=%s\n",
         env_or("GSK_RENDERER", "(unset)"), env_or("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "(unset)"),
-        env_or("WEBKIT_DISABLE_COMPOSITING_MODE", "(unset)"));
+        env_or("WEBKIT_DISABLE_COMPOSITING_MODE", "(unset)"), env_or("GDK_DEBUG", "(unset)"));
     tradewick::components::set_failure_reporter(
         [](const std::string& message) { fail("the window reported a failure: " + message); });
 

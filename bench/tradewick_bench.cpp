@@ -251,8 +251,9 @@ std::vector<std::string> program_env(const Program& p, const fs::path& home) {
             env[entry.substr(0, eq)] = entry.substr(eq + 1);
         }
     }
-    for (const char* name : {"GSK_RENDERER", "WEBKIT_SKIA_ENABLE_CPU_RENDERING",
-                             "WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_DISABLE_DMABUF_RENDERER"}) {
+    for (const char* name :
+         {"GSK_RENDERER", "WEBKIT_SKIA_ENABLE_CPU_RENDERING", "WEBKIT_DISABLE_COMPOSITING_MODE",
+          "WEBKIT_DISABLE_DMABUF_RENDERER", "GDK_DEBUG"}) {
         env.erase(name);
     }
     env["HOME"] = home.string();
@@ -825,6 +826,16 @@ int run(int argc, char** argv) {
                         true,
                         true,
                         ""});
+    programs.push_back({"bare-cpu-nocomp-nogl",
+                        "bare window, cairo + CPU rendering + no compositing + GDK's OpenGL off",
+                        {TWK_BENCH_BARE, start_url},
+                        {{"GSK_RENDERER", "cairo"},
+                         {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},
+                         {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+                         {"GDK_DEBUG", "gl-disable"}},
+                        true,
+                        true,
+                        ""});
     programs.push_back({"bare-moving",
                         "bare window, cairo + CPU rendering + no compositing, one 97 x 44 picture "
                         "moved every 5 ms",
@@ -1109,6 +1120,9 @@ int run(int argc, char** argv) {
         same = rendering.find("WEBKIT_DISABLE_COMPOSITING_MODE=1") != std::string::npos
                    ? "bare-cpu-nocomp"
                    : "bare-cpu";
+        if (same == "bare-cpu-nocomp" && rendering.find("gl-disable") != std::string::npos) {
+            same = "bare-cpu-nocomp-nogl";
+        }
     }
     struct Target {
         std::string target, figures, verdict;
