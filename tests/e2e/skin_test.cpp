@@ -63,6 +63,18 @@ void show_and_settle(Gtk::Window& window) {
     ASSERT_TRUE(settled) << "window was never mapped and drawn";
 }
 
+// What GTK's parser says of `css`, one line per error; empty when it parses cleanly.
+std::vector<std::string> css_parse_errors(const std::string& css) {
+    std::vector<std::string> errors;
+    auto provider = Gtk::CssProvider::create();
+    provider->signal_parsing_error().connect(
+        [&](const Glib::RefPtr<const Gtk::CssSection>& section, const Glib::Error& error) {
+            errors.push_back(section->to_string() + ": " + error.what());
+        });
+    provider->load_from_data(css);
+    return errors;
+}
+
 // The pixels of a rendered widget, as straight RGBA.
 struct Picture {
     int width = 0;
@@ -277,13 +289,7 @@ TEST(Skin, CssParsesCleanly) {
         const Skin skin(data);
         const std::string css = skin.css();
 
-        std::vector<std::string> errors;
-        auto provider = Gtk::CssProvider::create();
-        provider->signal_parsing_error().connect(
-            [&](const Glib::RefPtr<const Gtk::CssSection>& section, const Glib::Error& error) {
-                errors.push_back(section->to_string() + ": " + error.what());
-            });
-        provider->load_from_data(css);
+        const std::vector<std::string> errors = css_parse_errors(css);
         EXPECT_TRUE(errors.empty()) << errors.front();
     }
 }
@@ -608,13 +614,7 @@ TEST(Skin, SheetMadeAtBuildTimeLooksLikeTheOneMadeAtStart) {
     const std::string css = made->css();
     EXPECT_EQ(css.find("data:"), std::string::npos);
     EXPECT_NE(css.find("url(\"resource:///org/tradewick/skin/standard/images/"), std::string::npos);
-    std::vector<std::string> errors;
-    auto provider = Gtk::CssProvider::create();
-    provider->signal_parsing_error().connect(
-        [&](const Glib::RefPtr<const Gtk::CssSection>& section, const Glib::Error& error) {
-            errors.push_back(section->to_string() + ": " + error.what());
-        });
-    provider->load_from_data(css);
+    const std::vector<std::string> errors = css_parse_errors(css);
     EXPECT_TRUE(errors.empty()) << errors.front();
 
     // One skin on the display at a time: both give the same rules. The pointer may lie where
