@@ -1138,14 +1138,19 @@ int run(int argc, char** argv) {
                                   : "not met"});
     };
     const std::string bare_name = label(same);
-    {
-        const double tw = med("tradewick", &Results::request_ms);
-        const double bw = med(same, &Results::request_ms);
-        add_target("launch to the start page's request ≤ bare window + 5 ms",
-                   "Tradewick " + fmt(tw, 0) + " ms, " + bare_name + " " + fmt(bw, 0) + " ms (" +
-                       (tw >= bw ? "+" : "") + fmt(tw - bw, 0) + " ms)",
-                   {tw, bw}, tw <= bw + 5);
-    }
+    // Tradewick's median against the bare window's, met within `allowance` above it.
+    auto above_bare_target = [&](const std::string& target, auto member, const std::string& unit,
+                                 double allowance) {
+        const double tw = med("tradewick", member);
+        const double bw = med(same, member);
+        add_target(target,
+                   "Tradewick " + fmt(tw, 0) + " " + unit + ", " + bare_name + " " + fmt(bw, 0) +
+                       " " + unit + " (" + (tw >= bw ? "+" : "") + fmt(tw - bw, 0) + " " + unit +
+                       ")",
+                   {tw, bw}, tw <= bw + allowance);
+    };
+    above_bare_target("launch to the start page's request ≤ bare window + 5 ms",
+                      &Results::request_ms, "ms", 5);
     {
         const double tw = med("tradewick", &Results::start_ms);
         const double bw = med(same, &Results::start_ms);
@@ -1154,14 +1159,8 @@ int run(int argc, char** argv) {
                        fmt(tw / bw, 3) + " ×)",
                    {tw, bw}, tw <= 1.03 * bw);
     }
-    {
-        const double tw = med("tradewick", &Results::frame_ms);
-        const double bw = med(same, &Results::frame_ms);
-        add_target("launch to the window's first painted frame ≤ bare window",
-                   "Tradewick " + fmt(tw, 0) + " ms, " + bare_name + " " + fmt(bw, 0) + " ms (" +
-                       (tw >= bw ? "+" : "") + fmt(tw - bw, 0) + " ms)",
-                   {tw, bw}, tw <= bw);
-    }
+    above_bare_target("launch to the window's first painted frame ≤ bare window",
+                      &Results::frame_ms, "ms", 0);
     {
         const double a = med("tradewick", &Results::start_ms);
         const double b = med("tradewick-100k", &Results::start_ms);
@@ -1187,14 +1186,7 @@ int run(int argc, char** argv) {
                        " holding the page still: " + fmt(still, 2) + " %)",
                    {tw, floor}, tw <= floor + 0.5);
     }
-    {
-        const double tw = med("tradewick", &Results::pss_mib);
-        const double bw = med(same, &Results::pss_mib);
-        add_target("PSS ≤ bare window + 5 MiB",
-                   "Tradewick " + fmt(tw, 0) + " MiB, " + bare_name + " " + fmt(bw, 0) + " MiB (" +
-                       (tw >= bw ? "+" : "") + fmt(tw - bw, 0) + " MiB)",
-                   {tw, bw}, tw <= bw + 5);
-    }
+    above_bare_target("PSS ≤ bare window + 5 MiB", &Results::pss_mib, "MiB", 5);
     std::ostringstream target_table;
     target_table << "| target | figures (medians) | verdict |\n|---|---|---|\n";
     for (const auto& t : targets) {
