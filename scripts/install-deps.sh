@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake pkg-config make
-    libgtkmm-4.0-dev libwebkitgtk-6.0-dev libsoup-3.0-dev libglib2.0-dev-bin libx11-dev
+    libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libglib2.0-dev-bin libx11-dev
     libgtest-dev openssl glib-networking
     xvfb xauth openbox x11-utils xdotool wmctrl fonts-dejavu-core bubblewrap passwd util-linux
     weston
