@@ -1,11 +1,11 @@
 // The end-to-end tests run real windows in this process, on the display the launcher made.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <gtkmm/init.h>
+#include <gtkmm/main.h>
 
-#include "components/rendering.h"
 #include "harness.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
@@ -16,11 +16,12 @@ int main(int argc, char** argv) {
                      "(X) or with_wayland.sh (Wayland).\n");
         return 1;
     }
-    // Drawn the way the program would draw on this machine, chosen as it chooses: before GTK
-    // starts its threads.
-    tradewick::components::choose_rendering_path();
+    // Before GTK starts its threads.
     tradewick::e2e::keep_settings_in_memory();
-    gtk_init();
-    Gtk::init_gtkmm_internals();
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "GTK cannot open the display.\n");
+        return 1;
+    }
+    Gtk::Main::init_gtkmm_internals();
     return RUN_ALL_TESTS();
 }

@@ -1,13 +1,18 @@
 #include "harness.h"
 
+#include <cairo.h>
+#include <gdk/gdkkeysyms.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -183,11 +188,165 @@ const bool g_failure_check_installed = [] {
 
 }  // namespace tradewick::e2e
 
-#include <gtk/gtk.h>
-#include <gtkmm/widget.h>
-#include <webkit/webkit.h>
-
 namespace tradewick::e2e {
+
+std::string test_pages_dir() {
+    return TRADEWICK_SOURCE_DIR "/tests/e2e/pages";
+}
+
+std::unique_ptr<portal::PortalServer> start_portal(const std::string& root) {
+    auto server = std::make_unique<portal::PortalServer>(root);
+    server->start(0);
+    return server;
+}
+
+void click(Gtk::Button& button) {
+    g_signal_emit_by_name(button.gobj(), "clicked");
+}
+
+bool focus_within(Gtk::Window& window, Gtk::Widget& widget) {
+    Gtk::Widget* focus = window.get_focus();
+    return focus && (focus == &widget || focus->is_ancestor(widget));
+}
+
+namespace {
+
+// The mapped toplevel windows for which `wanted` holds.
+std::vector<GtkWindow*> mapped_toplevels(const std::function<bool(GtkWindow*)>& wanted) {
+    std::vector<GtkWindow*> found;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next) {
+        auto* window = GTK_WINDOW(l->data);
+        if (gtk_widget_get_mapped(GTK_WIDGET(window)) && wanted(window)) {
+            found.push_back(window);
+        }
+    }
+    g_list_free(toplevels);
+    return found;
+}
+
+}  // namespace
+
+std::vector<GtkWindow*> toplevels_of_type(const char* type_name) {
+    return mapped_toplevels(
+        [&](GtkWindow* w) { return g_strcmp0(G_OBJECT_TYPE_NAME(w), type_name) == 0; });
+}
+
+std::vector<GtkWindow*> message_dialogs() {
+    return mapped_toplevels([](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w); });
+}
+
+bool on_wayland() {
+    return g_strcmp0(G_OBJECT_TYPE_NAME(gdk_display_get_default()), "GdkWaylandDisplay") == 0;
+}
+
+void click_in_page(Gtk::Widget& view, const std::string& selector) {
+    const std::string script = "document.querySelector('" + selector + "').click()";
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view.gobj()), script.c_str(), -1, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+Gdk::Rectangle bounds_in(Gtk::Widget& widget, Gtk::Widget& ancestor) {
+    int x = 0, y = 0;
+    if (&widget != &ancestor && !widget.translate_coordinates(ancestor, 0, 0, x, y)) {
+        ADD_FAILURE() << "the widget is not inside its ancestor";
+        return {};
+    }
+    return {x, y, widget.get_allocated_width(), widget.get_allocated_height()};
+}
+
+namespace {
+
+struct Key {
+    guint keyval = 0;
+    GdkModifierType state{};
+};
+
+// "ctrl+shift+Tab" as the keyboard sends it: the key as typed with its modifiers.
+Key parse_key(const std::string& text) {
+    Key key;
+    std::string rest = text;
+    for (std::size_t plus; (plus = rest.find('+')) != std::string::npos && plus + 1 < rest.size();
+         rest = rest.substr(plus + 1)) {
+        const std::string mod = rest.substr(0, plus);
+        if (mod == "ctrl") {
+            key.state = GdkModifierType(key.state | GDK_CONTROL_MASK);
+        } else if (mod == "shift") {
+            key.state = GdkModifierType(key.state | GDK_SHIFT_MASK);
+        } else if (mod == "alt") {
+            key.state = GdkModifierType(key.state | GDK_MOD1_MASK);
+        } else if (mod == "super") {
+            key.state = GdkModifierType(key.state | GDK_SUPER_MASK);
+        } else {
+            ADD_FAILURE() << "no such modifier: " << mod;
+        }
+    }
+    key.keyval = gdk_keyval_from_name(rest.c_str());
+    EXPECT_NE(key.keyval, static_cast<guint>(GDK_KEY_VoidSymbol)) << "no such key: " << rest;
+    // Shift changes what the key types, as the keyboard's layout has it.
+    if (key.state & GDK_SHIFT_MASK) {
+        key.keyval =
+            key.keyval == GDK_KEY_Tab ? GDK_KEY_ISO_Left_Tab : gdk_keyval_to_upper(key.keyval);
+    }
+    return key;
+}
+
+void send_key_event(GdkWindow* target, GdkEventType type, const Key& key) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(target));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = key.state;  // held down for the press and the release alike
+    event->key.keyval = key.keyval;
+    GdkDisplay* display = gdk_window_get_display(target);
+    GdkKeymapKey* codes = nullptr;
+    gint n_codes = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), key.keyval, &codes,
+                                          &n_codes) &&
+        n_codes > 0) {
+        event->key.hardware_keycode = static_cast<guint16>(codes[0].keycode);
+        event->key.group = static_cast<guint8>(codes[0].group);
+    }
+    g_free(codes);
+    if (GdkSeat* seat = gdk_display_get_default_seat(display)) {
+        if (GdkDevice* keyboard = gdk_seat_get_keyboard(seat)) {
+            gdk_event_set_device(event, keyboard);
+        }
+    }
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+}  // namespace
+
+void send_keys(Gtk::Window& window, const std::string& keys) {
+    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(window.gobj()));
+    ASSERT_TRUE(target) << "the window is not realized";
+    std::istringstream each(keys);
+    for (std::string text; each >> text;) {
+        const Key key = parse_key(text);
+        send_key_event(target, GDK_KEY_PRESS, key);
+        send_key_event(target, GDK_KEY_RELEASE, key);
+        // Each key is handled before the next, as the keyboard's are.
+        spin_until_idle();
+    }
+}
+
+PrintDialogWatch::PrintDialogWatch()
+    : m_source(g_timeout_add(50, &PrintDialogWatch::check, this)) {}
+
+PrintDialogWatch::~PrintDialogWatch() {
+    g_source_remove(m_source);
+}
+
+gboolean PrintDialogWatch::check(gpointer data) {
+    auto* self = static_cast<PrintDialogWatch*>(data);
+    for (GtkWindow* dialog : toplevels_of_type("GtkPrintUnixDialog")) {
+        self->parents.push_back(gtk_window_get_transient_for(dialog));
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    }
+    return G_SOURCE_CONTINUE;
+}
 
 unsigned Rendering::rgb(int x, int y) const {
     const auto* p = &rgba.at((static_cast<std::size_t>(y) * width + x) * 4);
@@ -196,47 +355,35 @@ unsigned Rendering::rgb(int x, int y) const {
 
 Rendering render(Gtk::Widget& widget) {
     GtkWidget* w = widget.gobj();
-    GdkPaintable* paintable = gtk_widget_paintable_new(w);
-    // A widget paintable shows the widget's last paint: wait for a fresh one.
-    bool painted = false;
-    const gulong handler = g_signal_connect_swapped(
-        paintable, "invalidate-contents", G_CALLBACK(+[](bool* p) { *p = true; }), &painted);
-    gtk_widget_queue_draw(w);
-    const bool fresh = spin_until([&] { return painted; });
-    g_signal_handler_disconnect(paintable, handler);
-    if (!fresh) {
-        g_object_unref(paintable);
-        throw std::runtime_error("the widget was not painted");
+    if (!gtk_widget_is_drawable(w)) {
+        throw std::runtime_error("the widget is not on screen");
     }
     Rendering out;
-    out.width = gtk_widget_get_width(w);
-    out.height = gtk_widget_get_height(w);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, out.width, out.height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    if (!node) {
-        g_object_unref(paintable);
-        throw std::runtime_error("nothing was drawn");
+    out.width = gtk_widget_get_allocated_width(w);
+    out.height = gtk_widget_get_allocated_height(w);
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, out.width, out.height);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(w, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    for (int y = 0; y < out.height; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < out.width; ++x) {
+            // ARGB32: one native-endian word a pixel, alpha premultiplied.
+            const uint32_t p = row[x];
+            unsigned char* o = &out.rgba[(static_cast<std::size_t>(y) * out.width + x) * 4];
+            o[0] = static_cast<unsigned char>(p >> 16);
+            o[1] = static_cast<unsigned char>(p >> 8);
+            o[2] = static_cast<unsigned char>(p);
+            o[3] = static_cast<unsigned char>(p >> 24);
+        }
     }
-    GskRenderer* renderer = gtk_native_get_renderer(gtk_widget_get_native(w));
-    graphene_rect_t bounds =
-        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(out.width), static_cast<float>(out.height));
-    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
-    out.width = gdk_texture_get_width(texture);
-    out.height = gdk_texture_get_height(texture);
-    std::vector<unsigned char> bgra(static_cast<std::size_t>(out.width) * out.height * 4);
-    gdk_texture_download(texture, bgra.data(), static_cast<gsize>(out.width) * 4);
-    // gdk_texture_download gives premultiplied B, G, R, A in memory order on little endian.
-    out.rgba.resize(bgra.size());
-    for (std::size_t i = 0; i < bgra.size(); i += 4) {
-        out.rgba[i] = bgra[i + 2];
-        out.rgba[i + 1] = bgra[i + 1];
-        out.rgba[i + 2] = bgra[i];
-        out.rgba[i + 3] = bgra[i + 3];
-    }
-    g_object_unref(texture);
-    gsk_render_node_unref(node);
-    g_object_unref(paintable);
+    cairo_surface_destroy(surface);
     return out;
 }
 

@@ -1,6 +1,6 @@
 // What the end-to-end tests share: the waits on the main loop (which the bench shares too), a
 // program directory of their own, the real portal server, a watch on GLib's warnings and one on
-// the failures the program reports.
+// the failures the program reports, and the in-process ways to drive and read the windows.
 //
 // Every test in a program linking this file runs inside a FailureWatch: a failure the program
 // reports (components::report_failure) fails the test unless the test takes it.
@@ -12,6 +12,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtk/gtk.h>
+#include <gtkmm/button.h>
+#include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 
 #include "components/fatal_error.h"
 
@@ -119,25 +124,68 @@ std::vector<std::string> take_reported_failures();
 /// a test, where the trace names the case.
 void expect_no_reported_failures();
 
-}  // namespace tradewick::e2e
+/// The test pages in the source tree (tests/e2e/pages), a portal of their own.
+std::string test_pages_dir();
 
-namespace Gtk {
-class Widget;
-}
-typedef struct _GtkWidget GtkWidget;
+/// A portal server on a free port, serving the folder `root`.
+std::unique_ptr<portal::PortalServer> start_portal(const std::string& root);
 
-namespace tradewick::e2e {
+/// A click on `button` as the toolkit raises it for a pointer click or its access key.
+void click(Gtk::Button& button);
+
+/// True when the focus of `window` is on `widget` or inside it.
+bool focus_within(Gtk::Window& window, Gtk::Widget& widget);
+
+/// The mapped toplevel windows of the C type named `type_name` ("GtkPrintUnixDialog").
+std::vector<GtkWindow*> toplevels_of_type(const char* type_name);
+
+/// The mapped message dialogs, those gtkmm made included (their type is one of its own).
+std::vector<GtkWindow*> message_dialogs();
+
+/// True when the display is a Wayland one.
+bool on_wayland();
+
+/// Clicks the first element `selector` finds in the page of `view` (the web view's widget). A
+/// script the program's side runs counts as the user's gesture, as a click would. Nothing waits
+/// for its answer, which would bring a JavaScript engine into this process: the tests look at
+/// what the click does instead.
+void click_in_page(Gtk::Widget& view, const std::string& selector);
+
+/// Where `widget` lies in `ancestor`, in logical pixels; a test failure when it is not inside.
+Gdk::Rectangle bounds_in(Gtk::Widget& widget, Gtk::Widget& ancestor);
+
+/// Presses and releases `keys` ("ctrl+f", "Tab shift+Tab alt+a") in `window` from inside this
+/// process, as events the toolkit handles as it handles the keyboard's: for a display where no
+/// input can be sent from outside.
+void send_keys(Gtk::Window& window, const std::string& keys);
+
+/// Closes every print dialog that opens, as Cancel would, noting each one's parent. It runs from
+/// the main loop, so also from the loop the print dialog runs while it is open.
+class PrintDialogWatch {
+  public:
+    PrintDialogWatch();
+    ~PrintDialogWatch();
+    PrintDialogWatch(const PrintDialogWatch&) = delete;
+    PrintDialogWatch& operator=(const PrintDialogWatch&) = delete;
+
+    /// The transient parent of each dialog seen.
+    std::vector<GtkWindow*> parents;
+
+  private:
+    static gboolean check(gpointer self);
+    guint m_source = 0;
+};
 
 /// A widget drawn into memory as GTK would draw it on screen, in logical pixels.
 struct Rendering {
     int width = 0;
     int height = 0;
-    std::vector<unsigned char> rgba;  // 4 bytes a pixel, row by row
+    std::vector<unsigned char> rgba;  // 4 bytes a pixel, row by row, alpha premultiplied
     /// The colour at (x, y) as 0xRRGGBB.
     unsigned rgb(int x, int y) const;
 };
 
-/// Draws `widget` (which must be realized) and reads the pixels back.
+/// Draws `widget` (which must be mapped and laid out) and reads the pixels back.
 Rendering render(Gtk::Widget& widget);
 
 /// True when two 0xRRGGBB colours differ by at most `tolerance` in every channel.

@@ -34,7 +34,7 @@ export HOME="$scratch/home"
 export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
 export XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state"
 export XDG_RUNTIME_DIR="$scratch/runtime"
-export GDK_BACKEND=x11 NO_AT_BRIDGE=1 GTK_A11Y=none
+export GDK_BACKEND=x11 NO_AT_BRIDGE=1
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 # Sanitizer build: listing the tests runs none of them, so no leak check judges the listing.
 case " $* " in

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs one test program on a private headless Wayland compositor (weston), in a throwaway home,
 # as with_display.sh does on X: the windows meet a Wayland desktop, with no X server anywhere.
-# Weston's kiosk shell, not its desktop shell: in headless mode the desktop shell drops any
-# GTK 4.8 client that maximizes.
+# Weston's kiosk shell, not its desktop shell: in headless mode the desktop shell dropped a
+# client that maximizes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -34,7 +34,7 @@ export HOME="$scratch/home"
 export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
 export XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state"
 export XDG_RUNTIME_DIR="$scratch/runtime"
-export GDK_BACKEND=wayland NO_AT_BRIDGE=1 GTK_A11Y=none
+export GDK_BACKEND=wayland NO_AT_BRIDGE=1
 unset DISPLAY WAYLAND_DISPLAY WAYLAND_SOCKET DBUS_SESSION_BUS_ADDRESS
 case " $* " in
 *" --gtest_list_tests "*)

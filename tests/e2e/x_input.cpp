@@ -3,13 +3,14 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-// After gtest: X11's macros (None, Bool) would break its headers.
-#include <gdk/x11/gdkx.h>
-
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "harness.h"
+
+// Last: X11's macros (None, Bool) would break the headers above.
+#include <gdk/gdkx.h>
 
 namespace tradewick::e2e {
 
@@ -46,30 +47,41 @@ void x_round_trip() {
 }
 
 std::string x_window_of(Gtk::Widget& widget) {
-    GdkSurface* surface = gtk_native_get_surface(gtk_widget_get_native(widget.gobj()));
-    return std::to_string(gdk_x11_surface_get_xid(surface));
+    GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(widget.gobj()));
+    return window ? std::to_string(gdk_x11_window_get_xid(window)) : "0";
 }
 
 void press_keys(Gtk::Window& window, const std::string& keys) {
     ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", x_window_of(window)}), 0);
-    ASSERT_EQ(run_program({"xdotool", "key", "--clearmodifiers", keys}), 0);
+    std::vector<std::string> args{"xdotool", "key", "--clearmodifiers"};
+    std::istringstream each(keys);
+    for (std::string key; each >> key;) {
+        args.push_back(key);
+    }
+    ASSERT_EQ(run_program(args), 0);
 }
 
 void mouse_at(Gtk::Widget& widget, double x, double y, const std::vector<std::string>& then) {
-    GtkNative* native = gtk_widget_get_native(widget.gobj());
-    graphene_point_t in{static_cast<float>(x), static_cast<float>(y)};
-    graphene_point_t out;
-    ASSERT_TRUE(gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(native), &in, &out));
-    double dx = 0, dy = 0;
-    gtk_native_get_surface_transform(native, &dx, &dy);
+    GtkWidget* top = gtk_widget_get_toplevel(widget.gobj());
+    int tx = 0, ty = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(widget.gobj(), top, static_cast<int>(x),
+                                                 static_cast<int>(y), &tx, &ty))
+        << "the widget is not in a window";
+    // The X server counts device pixels.
+    const int scale = gtk_widget_get_scale_factor(top);
     std::vector<std::string> args{"xdotool",
                                   "mousemove",
                                   "--window",
                                   x_window_of(widget),
-                                  std::to_string(static_cast<int>(out.x + dx)),
-                                  std::to_string(static_cast<int>(out.y + dy))};
+                                  std::to_string(tx * scale),
+                                  std::to_string(ty * scale)};
     args.insert(args.end(), then.begin(), then.end());
     ASSERT_EQ(run_program(args), 0);
+}
+
+void click_middle(Gtk::Widget& widget) {
+    mouse_at(widget, widget.get_allocated_width() / 2.0, widget.get_allocated_height() / 2.0,
+             {"click", "1"});
 }
 
 }  // namespace tradewick::e2e

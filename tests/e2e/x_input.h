@@ -29,4 +29,7 @@ void press_keys(Gtk::Window& window, const std::string& keys);
 /// in `then` there ({"click", "1"}).
 void mouse_at(Gtk::Widget& widget, double x, double y, const std::vector<std::string>& then);
 
+/// A left click by the pointer in the middle of `widget`.
+void click_middle(Gtk::Widget& widget);
+
 }  // namespace tradewick::e2e

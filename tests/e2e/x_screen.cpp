@@ -2,21 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include "harness.h"
+
 // Xlib's macros clash with glibmm and gtest: after every other header.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <gdk/x11/gdkx.h>
+#include <gdk/gdkx.h>
 
 namespace tradewick::e2e {
 
-Screenshot screenshot(GdkSurface* surface) {
+namespace {
+
+// The X display and window of `window`; false when it has none (not realized, not on X).
+bool x_of(Gtk::Window& window, Display*& display, Window& xid) {
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window.gobj()));
+    if (!gdk_window || !GDK_IS_X11_WINDOW(gdk_window)) {
+        return false;
+    }
+    display = gdk_x11_display_get_xdisplay(gdk_window_get_display(gdk_window));
+    xid = gdk_x11_window_get_xid(gdk_window);
+    return true;
+}
+
+}  // namespace
+
+Screenshot screenshot(Gtk::Window& window) {
     Screenshot shot;
-    if (!surface) {
-        ADD_FAILURE() << "no surface to read";
+    Display* display = nullptr;
+    Window xid = 0;
+    if (!x_of(window, display, xid)) {
+        ADD_FAILURE() << "no X window to read";
         return shot;
     }
-    Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
-    const Window xid = gdk_x11_surface_get_xid(surface);
     XWindowAttributes attributes;
     XGetWindowAttributes(display, xid, &attributes);
     XImage* image =
@@ -38,21 +55,20 @@ Screenshot screenshot(GdkSurface* surface) {
     return shot;
 }
 
-graphene_rect_t box_in_surface(Gtk::Widget& widget) {
-    GtkNative* native = gtk_widget_get_native(widget.gobj());
-    graphene_rect_t r = GRAPHENE_RECT_INIT(0, 0, 0, 0);
-    EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(native), &r));
-    double dx = 0, dy = 0;
-    gtk_native_get_surface_transform(native, &dx, &dy);
-    const int scale = gtk_widget_get_scale_factor(widget.gobj());
-    return GRAPHENE_RECT_INIT(static_cast<float>((r.origin.x + dx) * scale),
-                              static_cast<float>((r.origin.y + dy) * scale), r.size.width * scale,
-                              r.size.height * scale);
+Gdk::Rectangle box_in_window(Gtk::Widget& widget) {
+    Gtk::Widget* top = widget.get_toplevel();
+    const Gdk::Rectangle r = bounds_in(widget, *top);
+    const int scale = top->get_scale_factor();
+    return {r.get_x() * scale, r.get_y() * scale, r.get_width() * scale, r.get_height() * scale};
 }
 
-ScreenRect on_screen(GdkSurface* surface) {
-    Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
-    const Window xid = gdk_x11_surface_get_xid(surface);
+ScreenRect on_screen(Gtk::Window& window) {
+    Display* display = nullptr;
+    Window xid = 0;
+    if (!x_of(window, display, xid)) {
+        ADD_FAILURE() << "no X window to place";
+        return {};
+    }
     XWindowAttributes attributes;
     XGetWindowAttributes(display, xid, &attributes);
     int x = 0, y = 0;
@@ -61,8 +77,13 @@ ScreenRect on_screen(GdkSurface* surface) {
     return {x, y, attributes.width, attributes.height};
 }
 
-ScreenRect screen_of(GdkSurface* surface) {
-    Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+ScreenRect screen_of(Gtk::Window& window) {
+    Display* display = nullptr;
+    Window xid = 0;
+    if (!x_of(window, display, xid)) {
+        ADD_FAILURE() << "no X window to place";
+        return {};
+    }
     const int screen = DefaultScreen(display);
     return {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
 }

@@ -1,14 +1,15 @@
 // The pixels the X server holds for a window, for tests that check what is on screen.
 #pragma once
 
-#include <gdk/gdk.h>
+#include <gdkmm/rectangle.h>
 #include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 
 #include <vector>
 
 namespace tradewick::e2e {
 
-/// A surface's pixels as the X server holds them: device pixels, 0xRRGGBB.
+/// A window's pixels as the X server holds them: device pixels, 0xRRGGBB.
 struct Screenshot {
     int width = 0, height = 0;
     std::vector<unsigned> pixels;
@@ -16,23 +17,21 @@ struct Screenshot {
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 
-/// Reads `surface` back from the X server; an empty picture (and a test failure) when it
-/// cannot.
-Screenshot screenshot(GdkSurface* surface);
+/// Reads `window` back from the X server; an empty picture (and a test failure) when it cannot.
+Screenshot screenshot(Gtk::Window& window);
 
-/// Where `widget` lies in the pixels of its surface: its box, moved by the surface's own
-/// margin, times the scale.
-graphene_rect_t box_in_surface(Gtk::Widget& widget);
+/// Where `widget` lies in the pixels of its toplevel's X window: its box times the scale.
+Gdk::Rectangle box_in_window(Gtk::Widget& widget);
 
 /// A rectangle on the screen, in device pixels from the screen's top left corner.
 struct ScreenRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-/// Where `surface` lies on the screen.
-ScreenRect on_screen(GdkSurface* surface);
+/// Where the X server shows `window`'s own area (inside the window manager's frame).
+ScreenRect on_screen(Gtk::Window& window);
 
-/// The whole screen `surface` is on.
-ScreenRect screen_of(GdkSurface* surface);
+/// The whole screen `window` is on.
+ScreenRect screen_of(Gtk::Window& window);
 
 }  // namespace tradewick::e2e

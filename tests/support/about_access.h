@@ -2,9 +2,9 @@
 #pragma once
 
 #include <gtkmm/button.h>
-#include <gtkmm/picture.h>
 
 #include "about_window/about_window.h"
+#include "components/crisp_image.h"
 
 namespace tradewick {
 
@@ -20,9 +20,9 @@ struct AboutWindowTestAccess {
     /// The More Info button.
     Gtk::Button& cmdInfo() { return w.cmdInfo; }
     /// The box showing the main window's logo.
-    Gtk::Picture& picLogo() { return w.picLogo; }
+    components::CrispImage& picLogo() { return w.picLogo; }
     /// The author's picture.
-    Gtk::Picture& picAuthor() { return w.picAuthor; }
+    components::CrispImage& picAuthor() { return w.picAuthor; }
     /// Product name and version.
     components::SkinLabel& lblTitle() { return w.lblTitle; }
     /// The copyright notice.

@@ -1,18 +1,15 @@
 // Lets the end-to-end tests read and drive the windows' controls as a user would.
 #pragma once
 
-#include <gdkmm/toplevel.h>
 #include <gtkmm/button.h>
-#include <gtkmm/dropdown.h>
-#include <gtkmm/picture.h>
-#include <gtkmm/stringlist.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "about_window/about_window.h"
-#include "components/text_list_model.h"
+#include "components/crisp_image.h"
+#include "core/picker_rules.h"
 #include "main_window/main_window.h"
 #include "main_window/popup_window.h"
 
@@ -28,8 +25,8 @@ struct MainWindowTestAccess {
     components::WebView& view() { return w.brwWebBrowser; }
     components::DropDownList& cboCat() { return w.cboCat; }
     components::SkinLabel& label() { return w.SkinLabel1; }
-    Gtk::Picture& logo1() { return w.picLogo1; }
-    Gtk::Picture& logo2() { return w.picLogo2; }
+    components::CrispImage& logo1() { return w.picLogo1; }
+    components::CrispImage& logo2() { return w.picLogo2; }
     Gtk::Button& cmdBack() { return w.cmdBack; }
     Gtk::Button& cmdForward() { return w.cmdForward; }
     Gtk::Button& cmdRefresh() { return w.cmdRefresh; }
@@ -66,28 +63,19 @@ struct MainWindowTestAccess {
     std::string title() const { return w.get_title(); }
 
     /// The picker's entries as it holds them: the file's lines as read.
-    std::vector<std::string> entries() { return components::texts(w.cboCat.model()); }
+    const std::vector<std::string>& entries() const { return w.cboCat.texts(); }
 
-    /// The picker's entries as it shows them: its items' strings.
-    std::vector<std::string> shown_entries() {
+    /// The picker's entries as it shows them.
+    std::vector<std::string> shown_entries() const {
         std::vector<std::string> out;
-        const auto model = w.cboCat.model();
-        for (guint i = 0; i < model->get_n_items(); ++i) {
-            auto* item = static_cast<GtkStringObject*>(g_list_model_get_item(model->gobj(), i));
-            out.emplace_back(item ? gtk_string_object_get_string(item) : "");
-            if (item) {
-                g_object_unref(item);
-            }
+        for (const std::string& entry : w.cboCat.texts()) {
+            out.push_back(picker_text(entry));
         }
         return out;
     }
 
     bool minimized() const { return w.is_minimized(); }
-    bool maximized() const {
-        auto top = std::dynamic_pointer_cast<const Gdk::Toplevel>(w.get_surface());
-        return top && (top->get_state() & Gdk::Toplevel::State::MAXIMIZED) ==
-                          Gdk::Toplevel::State::MAXIMIZED;
-    }
+    bool maximized() const { return w.is_maximized(); }
 };
 
 }  // namespace tradewick

@@ -1,0 +1,51 @@
+// The driver of a test as its parameter: one test body per behaviour, run once with real input
+// through the X server (what a user does, as the toolkit sees it) and once from inside this
+// process (which every display allows, Wayland's too).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/window.h>
+
+#include <string>
+
+namespace tradewick::e2e {
+
+enum class Driver {
+    x_input,     // xdotool through the X server's XTEST extension
+    in_process,  // the toolkit's own signals and synthesised key events
+};
+
+/// Both drivers, for INSTANTIATE_TEST_SUITE_P.
+inline const auto all_drivers = testing::Values(Driver::x_input, Driver::in_process);
+
+/// "XInput" or "InProcess", the name of a test's instance.
+std::string driver_name(const testing::TestParamInfo<Driver>& info);
+
+/// True when `driver` can reach the display: X input needs an X server.
+bool driver_available(Driver driver);
+
+/// Skips the test (from a fixture's SetUp or a test body) when `driver` cannot reach the display.
+#define TWK_SKIP_UNLESS_AVAILABLE(driver)                  \
+    do {                                                   \
+        if (!::tradewick::e2e::driver_available(driver)) { \
+            GTEST_SKIP() << "X input needs an X display";  \
+        }                                                  \
+    } while (false)
+
+/// Skips the test unless the display is X: for what only the X server shows (its pixels, the
+/// window manager's properties).
+#define TWK_REQUIRE_X()                                                               \
+    do {                                                                              \
+        if (!::tradewick::e2e::driver_available(::tradewick::e2e::Driver::x_input)) { \
+            GTEST_SKIP() << "needs an X display";                                     \
+        }                                                                             \
+    } while (false)
+
+/// Presses `button` of `window`: a pointer click in its middle, or its "clicked" signal.
+void press(Driver driver, Gtk::Window& window, Gtk::Button& button);
+
+/// Presses `keys` ("alt+a", "Tab shift+Tab") with `window` active.
+void keys(Driver driver, Gtk::Window& window, const std::string& keys);
+
+}  // namespace tradewick::e2e
