@@ -1,6 +1,7 @@
-// The floor of this stack: a gtkmm-4 window whose only child is a WebKitGTK 6.0 view with an
-// ephemeral session, loading the address it is given. Whatever Tradewick costs above this is
-// Tradewick's own.
+// The floor of this stack: a gtkmm-3.0 window whose only child is a WebKitGTK 4.1 view on an
+// ephemeral context with the page engine's sandbox on, loading the address it is given. It
+// draws as Tradewick does, with cairo and no drawing switches. Whatever Tradewick costs above
+// this is Tradewick's own.
 //
 //   tradewick-bench-bare URL     opens a maximized window on URL until it is killed
 //   tradewick-bench-bare --moving-picture URL
@@ -12,18 +13,16 @@
 // With TRADEWICK_FIRST_FRAME_FILE set, it writes the CLOCK_MONOTONIC microsecond at which its
 // window's first frame was painted there, as Tradewick does for the bench.
 #include <epoxy/gl.h>
-#include <gdkmm/display.h>
-#include <gdkmm/frameclock.h>
-#include <gdkmm/glcontext.h>
-#include <gdkmm/memorytexture.h>
-#include <gdkmm/monitor.h>
+#include <gdkmm/general.h>
+#include <gdkmm/pixbuf.h>
+#include <gdkmm/screen.h>
 #include <glibmm/main.h>
 #include <gtkmm/application.h>
 #include <gtkmm/box.h>
-#include <gtkmm/init.h>
-#include <gtkmm/picture.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/main.h>
 #include <gtkmm/window.h>
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include <glib/gstdio.h>
 
@@ -41,37 +40,41 @@ struct GObjectDeleter {
     void operator()(gpointer p) const { g_object_unref(p); }
 };
 
-// The GL_RENDERER string of the display's OpenGL, or why there is none.
-std::string gl_renderer(const Glib::RefPtr<Gdk::Display>& display) {
-    try {
-        auto context = display->create_gl_context();
-        context->realize();
-        context->make_current();
-        const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        std::string result = name ? name : "(none)";
-        Gdk::GLContext::clear_current();
-        return result;
-    } catch (const Glib::Error& e) {
-        return "no OpenGL (" + std::string(e.what()) + ")";
+// The GL_RENDERER string of the display's OpenGL, or why there is none; GTK 3 makes a GL
+// context for a realized window only.
+std::string gl_renderer() {
+    Gtk::Window window;
+    gtk_widget_realize(GTK_WIDGET(window.gobj()));
+    GError* error = nullptr;
+    GdkGLContext* context = gdk_window_create_gl_context(window.get_window()->gobj(), &error);
+    if (context && !gdk_gl_context_realize(context, &error)) {
+        g_object_unref(context);
+        context = nullptr;
     }
+    if (!context) {
+        std::string why = error ? error->message : "unknown";
+        g_clear_error(&error);
+        return "no OpenGL (" + why + ")";
+    }
+    gdk_gl_context_make_current(context);
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string result = name ? name : "(none)";
+    gdk_gl_context_clear_current();
+    g_object_unref(context);
+    return result;
 }
 
-int probe() {
-    gtk_init();
-    Gtk::init_gtkmm_internals();
-    auto display = Gdk::Display::get_default();
-    if (!display) {
+int probe(int argc, char** argv) {
+    Gtk::Main kit(argc, argv);
+    auto screen = Gdk::Screen::get_default();
+    if (!screen) {
         std::fprintf(stderr, "no display\n");
         return 1;
     }
-    std::printf("gl_renderer %s\n", gl_renderer(display).c_str());
-    auto monitors = display->get_monitors();
-    if (monitors && monitors->get_n_items() > 0) {
-        auto monitor = std::dynamic_pointer_cast<Gdk::Monitor>(monitors->get_object(0));
-        Gdk::Rectangle area;
-        monitor->get_geometry(area);
-        std::printf("screen %dx%d\n", area.get_width(), area.get_height());
-    }
+    std::printf("gl_renderer %s\n", gl_renderer().c_str());
+    Gdk::Rectangle area;
+    screen->get_monitor_geometry(0, area);
+    std::printf("screen %dx%d\n", area.get_width(), area.get_height());
     std::printf("gtk %u.%u.%u\n", gtk_get_major_version(), gtk_get_minor_version(),
                 gtk_get_micro_version());
     std::printf("webkit %u.%u.%u\n", webkit_get_major_version(), webkit_get_minor_version(),
@@ -79,33 +82,41 @@ int probe() {
     return 0;
 }
 
-// A strip 52 px high holding one picture at a Top it is given. Moving the picture allocates
-// the strip alone, the cheapest way GTK has to move a child.
-class MovingStrip : public Gtk::Widget {
+// A strip 52 px high that draws one 97 x 44 picture at a Top it is given, with cairo, as the
+// logos are drawn; a move redraws the strip alone.
+class MovingStrip : public Gtk::DrawingArea {
   public:
-    explicit MovingStrip(Gtk::Widget& child) : m_child(child) { child.set_parent(*this); }
-    ~MovingStrip() override { m_child.unparent(); }
+    MovingStrip() {
+        set_size_request(-1, 52);
+        m_picture = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, true, 8, 97, 44);
+        guint8* pixels = m_picture->get_pixels();
+        const int stride = m_picture->get_rowstride();
+        for (int y = 0; y < 44; ++y) {
+            for (int x = 0; x < 97; ++x) {
+                const int i = y * 97 + x;
+                guint8* p = pixels + y * stride + x * 4;
+                p[0] = static_cast<guint8>(i * 4 % 251);
+                p[1] = 0x80;
+                p[2] = static_cast<guint8>(i / 100);
+                p[3] = 0xFF;
+            }
+        }
+    }
 
     void set_top(float top) {
         m_top = top;
-        queue_allocate();
+        queue_draw();
     }
 
   protected:
-    void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& mb,
-                       int& nb) const override {
-        minimum = natural = orientation == Gtk::Orientation::VERTICAL ? 52 : 0;
-        mb = nb = -1;
-    }
-    void size_allocate_vfunc(int, int, int) override {
-        int min = 0, nat = 0, mb = 0, nb = 0;
-        m_child.measure(Gtk::Orientation::HORIZONTAL, -1, min, nat, mb, nb);
-        m_child.measure(Gtk::Orientation::VERTICAL, 97, min, nat, mb, nb);
-        m_child.size_allocate(Gtk::Allocation(600, static_cast<int>(m_top / 15), 97, 44), -1);
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        Gdk::Cairo::set_source_pixbuf(cr, m_picture, 600, static_cast<int>(m_top / 15));
+        cr->paint();
+        return true;
     }
 
   private:
-    Gtk::Widget& m_child;
+    Glib::RefPtr<Gdk::Pixbuf> m_picture;
     float m_top = 0;
 };
 
@@ -114,61 +125,51 @@ class BareWindow : public Gtk::Window {
     BareWindow(const std::string& url, bool moving_picture) {
         set_title("bare");
         set_default_size(1024, 768);
-        m_session.reset(webkit_network_session_new_ephemeral());
-        auto* view = static_cast<WebKitWebView*>(
-            g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", m_session.get(), nullptr));
-        m_view.reset(static_cast<WebKitWebView*>(g_object_ref_sink(view)));
+        // As Tradewick makes its one context: ephemeral, the sandbox asked for before any view.
+        m_context.reset(webkit_web_context_new_ephemeral());
+        webkit_web_context_set_sandbox_enabled(m_context.get(), TRUE);
+        auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(m_context.get()));
+        m_view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
         Gtk::Widget& view_widget = *Glib::wrap(GTK_WIDGET(view));
         if (moving_picture) {
-            add_moving_picture(view_widget);
+            view_widget.set_vexpand(true);
+            m_box.pack_start(m_strip, Gtk::PACK_SHRINK);
+            m_box.pack_start(view_widget, Gtk::PACK_EXPAND_WIDGET);
+            add(m_box);
+            m_timer = Glib::signal_timeout().connect(
+                [this] {
+                    m_top = m_top >= 800 ? -560 : m_top + 10;
+                    m_strip.set_top(m_top);
+                    return true;
+                },
+                5);
         } else {
-            set_child(view_widget);
+            add(view_widget);
         }
         webkit_web_view_load_uri(view, url.c_str());
         maximize();  // as Tradewick opens, so both draw the same area
     }
 
-    ~BareWindow() override { m_timer.disconnect(); }
-
-  private:
-    void add_moving_picture(Gtk::Widget& view) {
-        std::vector<guint8> pixels(97 * 44 * 4);
-        for (size_t i = 0; i < pixels.size(); i += 4) {
-            pixels[i] = static_cast<guint8>(i % 251);
-            pixels[i + 1] = 0x80;
-            pixels[i + 2] = static_cast<guint8>(i / 400);
-            pixels[i + 3] = 0xFF;
+    ~BareWindow() override {
+        m_timer.disconnect();
+        // The view goes with the window's children; our reference outlives them.
+        if (auto* child = get_child()) {
+            remove();
+            if (child == &m_box) {
+                m_box.remove(*Glib::wrap(GTK_WIDGET(m_view.get())));
+            }
         }
-        auto texture =
-            Gdk::MemoryTexture::create(97, 44, Gdk::MemoryTexture::Format::R8G8B8A8,
-                                       Glib::Bytes::create(pixels.data(), pixels.size()), 97 * 4);
-        m_picture.set_paintable(texture);
-        m_picture.set_can_shrink(false);
-        m_strip.set_overflow(Gtk::Overflow::HIDDEN);
-        view.set_vexpand(true);
-        m_box.append(m_strip);
-        m_box.append(view);
-        set_child(m_box);
-        m_timer = Glib::signal_timeout().connect(
-            [this] {
-                m_top = m_top >= 800 ? -560 : m_top + 10;
-                m_strip.set_top(m_top);
-                return true;
-            },
-            5);
     }
 
-    Gtk::Box m_box{Gtk::Orientation::VERTICAL};
-    Gtk::Picture m_picture;
-    MovingStrip m_strip{m_picture};
+  private:
+    Gtk::Box m_box{Gtk::ORIENTATION_VERTICAL};
+    MovingStrip m_strip;
     sigc::connection m_timer;
     float m_top = -560;
 
-    std::unique_ptr<WebKitNetworkSession, GObjectDeleter> m_session;
+    std::unique_ptr<WebKitWebContext, GObjectDeleter> m_context;
     std::unique_ptr<WebKitWebView, GObjectDeleter> m_view;
 };
-
-}  // namespace
 
 // Writes the time of the window's first painted frame to `file`, once.
 class FirstFrameReport {
@@ -176,7 +177,8 @@ class FirstFrameReport {
     FirstFrameReport(Gtk::Window& window, std::string file) : m_file(std::move(file)) {
         m_realize = window.signal_realize().connect([this, &window] {
             m_realize.disconnect();
-            m_clock = GDK_FRAME_CLOCK(g_object_ref(window.get_frame_clock()->gobj()));
+            m_clock = GDK_FRAME_CLOCK(
+                g_object_ref(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()))));
             m_paint = g_signal_connect(m_clock, "after-paint",
                                        G_CALLBACK(&FirstFrameReport::on_after_paint), this);
         });
@@ -213,9 +215,11 @@ class FirstFrameReport {
     gulong m_paint = 0;
 };
 
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--probe") == 0) {
-        return probe();
+        return probe(argc, argv);
     }
     const bool moving_picture = argc == 3 && std::strcmp(argv[1], "--moving-picture") == 0;
     if (argc != 2 && !moving_picture) {
@@ -224,8 +228,7 @@ int main(int argc, char** argv) {
     }
     const std::string url = argv[argc - 1];
     const char* first_frame_file = std::getenv("TRADEWICK_FIRST_FRAME_FILE");
-    auto app =
-        Gtk::Application::create("org.tradewick.BenchBare", Gio::Application::Flags::NON_UNIQUE);
+    auto app = Gtk::Application::create("org.tradewick.BenchBare", Gio::APPLICATION_NON_UNIQUE);
     std::unique_ptr<BareWindow> window;
     std::unique_ptr<FirstFrameReport> first_frame;
     app->signal_activate().connect([&] {
@@ -234,6 +237,7 @@ int main(int argc, char** argv) {
         if (first_frame_file && *first_frame_file) {
             first_frame = std::make_unique<FirstFrameReport>(*window, first_frame_file);
         }
+        window->show_all();
         window->present();
     });
     // The address is ours, not the application's to open as a file.
