@@ -1,12 +1,14 @@
-// tradewick-bench: Tradewick side by side with the bare GTK 4 + WebKit window it is built on and,
-// where installed, chromium --app and surf. One run of each program after the other, in turn,
-// medians with min and max; then the in-process measures. Prints one table and, unless --quick,
-// keeps it with the machine's description in bench/README.md.
+// tradewick-bench: Tradewick side by side with the bare GTK 3 + WebKitGTK 4.1 window it is built
+// on and, where installed, chromium --app and surf (and, for one run, other builds given by path).
+// One run of each program after the other, in turn, medians with min and max; then the in-process
+// measures. Prints one table and, unless --quick, keeps it with the machine's description in
+// bench/README.md.
 //
 // Every program is started in a session of its own and ended with everything it started, on
 // success, on failure and on Ctrl+C. Every wait has a limit.
 #include <glib-unix.h>
 #include <glib.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -168,6 +170,16 @@ std::string fmt(double v, int decimals) {
 
 // ---- options ---------------------------------------------------------------------------------
 
+// A program from outside this build, measured beside the others for one run: another build of
+// Tradewick (started as Tradewick is, from a directory of its own with the 10-line twk.cat) or
+// another bare window (given the start page's address).
+struct OtherProgram {
+    bool tradewick_like = false;
+    std::string label;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> env;
+};
+
 struct Options {
     bool quick = false;
     int runs = 9;
@@ -175,7 +187,21 @@ struct Options {
     int picks = 50;
     bool write_readme = true;
     bool warm_up = true;
+    std::vector<OtherProgram> others;
 };
+
+// "LABEL=PATH" of --also-program and --also-bare.
+OtherProgram other_program(const std::string& option, const std::string& value, bool tradewick) {
+    const auto eq = value.rfind('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == value.size()) {
+        throw std::invalid_argument(option + " takes LABEL=PATH");
+    }
+    const std::string path = value.substr(eq + 1);
+    if (::access(path.c_str(), X_OK) != 0) {
+        throw std::invalid_argument(option + ": " + path + " is not an executable");
+    }
+    return {tradewick, value.substr(0, eq), path, {}};
+}
 
 Options parse_options(int argc, char** argv) {
     Options o;
@@ -204,11 +230,26 @@ Options parse_options(int argc, char** argv) {
             o.write_readme = false;
         } else if (a == "--no-warm-up") {
             o.warm_up = false;
+        } else if (a == "--also-program" || a == "--also-bare") {
+            o.others.push_back(other_program(a, next(), a == "--also-program"));
+        } else if (a == "--also-env") {
+            const std::string v = next();
+            const auto eq = v.find('=');
+            if (o.others.empty() || eq == std::string::npos || eq == 0) {
+                throw std::invalid_argument(
+                    "--also-env NAME=VALUE follows the --also-program or --also-bare it is for");
+            }
+            o.others.back().env.emplace_back(v.substr(0, eq), v.substr(eq + 1));
         } else if (a == "--help" || a == "-h") {
             std::printf(
                 "usage: tradewick-bench [--quick] [--runs N] [--hold SECONDS] [--picks N]\n"
                 "                       [--no-readme] [--no-warm-up]\n"
-                "  --quick   one run each, 2 s hold, 5 picks, README.md left alone\n");
+                "                       [--also-program LABEL=PATH | --also-bare LABEL=PATH\n"
+                "                        [--also-env NAME=VALUE]...]...\n"
+                "  --quick         one run each, 2 s hold, 5 picks, README.md left alone\n"
+                "  --also-program  another build of the program, measured as Tradewick is\n"
+                "  --also-bare     another bare window, given the start page's address\n"
+                "  --also-env      its environment, after the --also-* it is for\n");
             std::exit(0);
         } else {
             throw std::invalid_argument("unknown argument " + a + " (see --help)");
@@ -239,10 +280,43 @@ struct Results {
     std::vector<std::string> failures;
 };
 
-// The environment every program starts with: ours, less any rendering choice, with a home of
-// its own so nothing touches the user's files.
+// Who the programs run as: root keeps them as the unprivileged test user when the machine lets
+// that user start the page engine's sandbox, as users have it; otherwise as the bench runs.
+struct ProgramUser {
+    std::string name;  // empty: as the bench runs
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string why_not;  // why root runs them, sandbox off
+};
+
+ProgramUser g_user;
+
+// argv run as the programs' user: setpriv changes the ids and execs, so the pid stays the
+// program's and its session is the one it was started in.
+std::vector<std::string> as_program_user(std::vector<std::string> argv) {
+    if (g_user.name.empty()) {
+        return argv;
+    }
+    std::vector<std::string> out = {"setpriv", "--reuid=" + std::to_string(g_user.uid),
+                                    "--regid=" + std::to_string(g_user.gid), "--init-groups", "--"};
+    out.insert(out.end(), argv.begin(), argv.end());
+    return out;
+}
+
+// A directory the programs' user owns.
+void make_own_dir(const fs::path& dir) {
+    fs::create_directories(dir);
+    if (!g_user.name.empty() && ::chown(dir.c_str(), g_user.uid, g_user.gid) != 0) {
+        throw std::runtime_error("cannot hand " + dir.string() + " to " + g_user.name);
+    }
+}
+
+// The environment every program starts with: ours, less any drawing switch, with a home of its
+// own so nothing touches the user's files.
 std::vector<std::string> program_env(const Program& p, const fs::path& home) {
-    fs::create_directories(home);
+    make_own_dir(home);
+    make_own_dir(home / ".runtime");
+    fs::permissions(home / ".runtime", fs::perms::owner_all);
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -251,9 +325,11 @@ std::vector<std::string> program_env(const Program& p, const fs::path& home) {
             env[entry.substr(0, eq)] = entry.substr(eq + 1);
         }
     }
+    // Each program draws as it chooses itself, or as its own entry in the bench says.
     for (const char* name :
-         {"GSK_RENDERER", "WEBKIT_SKIA_ENABLE_CPU_RENDERING", "WEBKIT_DISABLE_COMPOSITING_MODE",
-          "WEBKIT_DISABLE_DMABUF_RENDERER", "GDK_DEBUG"}) {
+         {"GDK_GL", "GDK_DEBUG", "GSK_RENDERER", "WEBKIT_SKIA_ENABLE_CPU_RENDERING",
+          "WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_DISABLE_DMABUF_RENDERER",
+          "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"}) {
         env.erase(name);
     }
     env["HOME"] = home.string();
@@ -261,7 +337,10 @@ std::vector<std::string> program_env(const Program& p, const fs::path& home) {
     env["XDG_CACHE_HOME"] = (home / ".cache").string();
     env["XDG_DATA_HOME"] = (home / ".local/share").string();
     env["XDG_STATE_HOME"] = (home / ".local/state").string();
-    if (::geteuid() == 0) {
+    env["XDG_RUNTIME_DIR"] = (home / ".runtime").string();
+    if (!g_user.name.empty()) {
+        env["USER"] = env["LOGNAME"] = g_user.name;
+    } else if (::geteuid() == 0) {
         // The page engine's sandbox cannot start for root in a container.
         env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1";
     }
@@ -400,7 +479,8 @@ Run run_once(const Program& p, Portal& portal, const Options& o, const fs::path&
     }
     std::string error;
     const auto t0 = Clock::now();
-    const pid_t pid = spawn_in_session(p.argv, env, log.string(), log.string(), error);
+    const pid_t pid =
+        spawn_in_session(as_program_user(p.argv), env, log.string(), log.string(), error);
     if (pid < 0) {
         r.error = error;
         return r;
@@ -518,7 +598,7 @@ std::optional<std::string> run_capture(const std::vector<std::string>& argv,
     const fs::path out = scratch / (name + ".out"), err = scratch / (name + ".err");
     write_text(out, "");
     write_text(err, "");
-    const pid_t pid = spawn_in_session(argv, env, out.string(), err.string(), why);
+    const pid_t pid = spawn_in_session(as_program_user(argv), env, out.string(), err.string(), why);
     if (pid < 0) {
         return std::nullopt;
     }
@@ -574,7 +654,7 @@ std::string first_line(const std::string& s) {
 
 std::string machine_description(const std::string& load_before,
                                 const std::map<std::string, std::string>& probe,
-                                const std::string& rendering, const std::string& chromium_version,
+                                const std::string& chromium_version,
                                 const std::string& surf_version) {
     std::string cpu = "unknown";
     {
@@ -636,9 +716,12 @@ std::string machine_description(const std::string& load_before,
       << "- display: " << x << ", screen " << get("screen") << "\n"
       << "- OpenGL renderer: " << get("gl_renderer") << "\n"
       << "- GTK " << get("gtk") << ", WebKitGTK " << get("webkit") << "\n"
-      << "- Tradewick's rendering choice here: " << rendering << "\n"
       << "- chromium: " << chromium_version << "; surf: " << surf_version << "\n"
-      << "- run as " << (::geteuid() == 0 ? "root (web engine sandboxes off)" : "a user") << "\n"
+      << "- programs run as "
+      << (!g_user.name.empty() ? "the unprivileged user " + g_user.name + " (sandboxes on)"
+          : ::geteuid() == 0   ? "root (web engine sandboxes off: " + g_user.why_not + ")"
+                               : std::string("a user"))
+      << "\n"
       << "- load average (1, 5, 15 min) before the bench: " << load_before
       << ", after: " << first_line(read_text("/proc/loadavg")).substr(0, 14) << "\n";
     return s.str();
@@ -679,6 +762,56 @@ void write_readme(const std::string& block) {
     write_text(readme, text);
 }
 
+// The test user of the window tests (tests/e2e/test_user.sh), when it can run every program
+// with its sandbox here.
+ProgramUser program_user(const fs::path& scratch, const Options& o) {
+    ProgramUser u;
+    const char* named = std::getenv("TWK_BENCH_TEST_USER");
+    if (!named) {
+        named = std::getenv("TRADEWICK_TEST_USER");
+    }
+    const std::string name = named ? named : "tradewick-test";
+    if (name.empty()) {
+        u.why_not = "no test user asked for";
+        return u;
+    }
+    std::vector<std::string> check = {std::string(TWK_BENCH_TEST_USER_SCRIPT),
+                                      "check",
+                                      TWK_BENCH_TRADEWICK,
+                                      TWK_BENCH_BARE,
+                                      TWK_BENCH_INPROCESS,
+                                      TWK_BENCH_SITE};
+    for (const auto& other : o.others) {
+        check.push_back(other.path);
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        env.emplace_back(*e);
+    }
+    env.push_back("TRADEWICK_TEST_USER=" + name);
+    std::string why;
+    const fs::path out = scratch / "test-user.out";
+    const pid_t pid = spawn_in_session(check, env, out.string(), out.string(), why);
+    int status = 1;
+    if (pid > 0) {
+        ::waitpid(pid, &status, 0);
+        end_session(pid, 0);
+    }
+    if (pid <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        u.why_not = pid <= 0 ? why : first_line(read_text(out));
+        return u;
+    }
+    const passwd* pw = ::getpwnam(name.c_str());
+    if (!pw) {
+        u.why_not = "no user " + name;
+        return u;
+    }
+    u.name = name;
+    u.uid = pw->pw_uid;
+    u.gid = pw->pw_gid;
+    return u;
+}
+
 // ---- main ------------------------------------------------------------------------------------
 
 gboolean on_signal(gpointer) {
@@ -690,13 +823,18 @@ int run(int argc, char** argv) {
     const Options o = parse_options(argc, argv);
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
         // No X server: run again inside a private one, as the window tests do, telling the
-        // second run so in its environment. It measures as whoever starts it, who can write
-        // its README.md: with_display.sh would otherwise take root to the tests' unprivileged
-        // user.
-        std::vector<std::string> env_strings = {"TWK_BENCH_OWN_DISPLAY=1", "TRADEWICK_TEST_USER="};
+        // second run so in its environment. The bench stays whoever starts it, who can write
+        // its README.md and, as root, read the programs' page frames: with_display.sh would
+        // otherwise take root to the tests' unprivileged user. The programs go to that user
+        // (TWK_BENCH_TEST_USER tells which).
+        const char* test_user = std::getenv("TRADEWICK_TEST_USER");
+        std::vector<std::string> env_strings = {
+            "TWK_BENCH_OWN_DISPLAY=1", "TRADEWICK_TEST_USER=",
+            std::string("TWK_BENCH_TEST_USER=") + (test_user ? test_user : "tradewick-test")};
         for (char** e = environ; *e; ++e) {
             if (std::strncmp(*e, "TWK_BENCH_OWN_DISPLAY=", 22) != 0 &&
-                std::strncmp(*e, "TRADEWICK_TEST_USER=", 20) != 0) {
+                std::strncmp(*e, "TRADEWICK_TEST_USER=", 20) != 0 &&
+                std::strncmp(*e, "TWK_BENCH_TEST_USER=", 20) != 0) {
                 env_strings.emplace_back(*e);
             }
         }
@@ -724,6 +862,15 @@ int run(int argc, char** argv) {
 
     const std::string load_before = first_line(read_text("/proc/loadavg")).substr(0, 14);
     Scratch scratch;
+    if (::geteuid() == 0) {
+        g_user = program_user(scratch.dir, o);
+        if (!g_user.name.empty() && ::chown(scratch.dir.c_str(), g_user.uid, g_user.gid) != 0) {
+            throw std::runtime_error("cannot hand the scratch directory to " + g_user.name);
+        }
+        std::fprintf(stderr, "programs run as %s\n",
+                     g_user.name.empty() ? ("root, sandbox off: " + g_user.why_not).c_str()
+                                         : g_user.name.c_str());
+    }
     // Declared after the scratch directory, so whatever still runs ends before it is removed.
     struct EndSessions {
         ~EndSessions() { end_all_sessions(); }
@@ -787,20 +934,6 @@ int run(int argc, char** argv) {
                         true,
                         true,
                         tradewick_unavailable});
-    programs.push_back({"tradewick-gpu",
-                        "Tradewick, `GSK_RENDERER=gl` (GPU path: detection skipped)",
-                        {(prog10 / "tradewick").string()},
-                        {{"GSK_RENDERER", "gl"}},
-                        false,
-                        true,
-                        tradewick_unavailable});
-    programs.push_back({"tradewick-nocomp",
-                        "Tradewick, `WEBKIT_DISABLE_COMPOSITING_MODE=1` set",
-                        {(prog10 / "tradewick").string()},
-                        {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}},
-                        false,
-                        true,
-                        tradewick_unavailable});
     programs.push_back({"tradewick-100k",
                         "Tradewick, 100,000-line twk.cat",
                         {(prog100k / "tradewick").string()},
@@ -808,44 +941,37 @@ int run(int argc, char** argv) {
                         false,
                         true,
                         tradewick_unavailable});
-    programs.push_back(
-        {"bare", "bare window, defaults", {TWK_BENCH_BARE, start_url}, {}, true, true, ""});
-    programs.push_back({"bare-cpu",
-                        "bare window, `GSK_RENDERER=cairo` + CPU rendering",
+    programs.push_back({"bare",
+                        "bare window (GTK 3 + WebKitGTK 4.1)",
                         {TWK_BENCH_BARE, start_url},
-                        {{"GSK_RENDERER", "cairo"}, {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"}},
-                        true,
-                        true,
-                        ""});
-    programs.push_back({"bare-cpu-nocomp",
-                        "bare window, cairo + CPU rendering + no compositing",
-                        {TWK_BENCH_BARE, start_url},
-                        {{"GSK_RENDERER", "cairo"},
-                         {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},
-                         {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}},
-                        true,
-                        true,
-                        ""});
-    programs.push_back({"bare-cpu-nocomp-nogl",
-                        "bare window, cairo + CPU rendering + no compositing + GDK's OpenGL off",
-                        {TWK_BENCH_BARE, start_url},
-                        {{"GSK_RENDERER", "cairo"},
-                         {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},
-                         {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
-                         {"GDK_DEBUG", "gl-disable"}},
+                        {},
                         true,
                         true,
                         ""});
     programs.push_back({"bare-moving",
-                        "bare window, cairo + CPU rendering + no compositing, one 97 x 44 picture "
-                        "moved every 5 ms",
+                        "bare window, one 97 x 44 picture moved every 5 ms",
                         {TWK_BENCH_BARE, "--moving-picture", start_url},
-                        {{"GSK_RENDERER", "cairo"},
-                         {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},
-                         {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}},
+                        {},
                         true,
                         true,
                         ""});
+    // Other builds given on the command line, each as its kind starts.
+    for (std::size_t i = 0; i < o.others.size(); ++i) {
+        const auto& other = o.others[i];
+        std::vector<std::string> argv;
+        if (other.tradewick_like) {
+            const fs::path dir = scratch.dir / ("other-" + std::to_string(i));
+            fs::create_directories(dir);
+            fs::copy_file(other.path, dir / "tradewick");
+            write_text(dir / "twk.cat", read_text(fs::path(TWK_BENCH_DIR) / "twk.cat"));
+            write_text(dir / "help.htm", "<title>Help</title>");
+            argv = {(dir / "tradewick").string()};
+        } else {
+            argv = {other.path, start_url};
+        }
+        programs.push_back(
+            {"other-" + std::to_string(i), other.label, argv, other.env, false, false, ""});
+    }
     {
         std::vector<std::string> args = {
             chromium,
@@ -871,10 +997,11 @@ int run(int argc, char** argv) {
     }
     programs.push_back(
         {"surf", "surf", {surf, start_url}, {}, false, false, surf.empty() ? "not installed" : ""});
-    // Ours and the bare window tell when their window's first frame was painted; chromium and
-    // surf cannot be asked.
+    // Ours, the bare window and the other builds given (the bench's own earlier ones) tell when
+    // their window's first frame was painted; chromium and surf cannot be asked.
     for (auto& p : programs) {
-        p.frame = p.key.rfind("tradewick", 0) == 0 || p.key.rfind("bare", 0) == 0;
+        p.frame = p.key.rfind("tradewick", 0) == 0 || p.key.rfind("bare", 0) == 0 ||
+                  p.key.rfind("other-", 0) == 0;
     }
 
     // What the machine is.
@@ -982,7 +1109,6 @@ int run(int argc, char** argv) {
         auto it = inproc.find(key);
         return it == inproc.end() ? std::vector<double>{} : numbers(it->second);
     };
-    const std::string rendering = inproc.count("rendering") ? inproc["rendering"] : "unknown";
 
     // The table.
     std::vector<Row> rows;
@@ -1081,23 +1207,27 @@ int run(int argc, char** argv) {
                         fmt(summarize(in_values("tradewick_first_request_ms")).median, 0) +
                         ", to onload " +
                         fmt(summarize(in_values("tradewick_onload_ms")).median, 0)});
-    rows.push_back({"choosing the rendering path (ms)", label("tradewick"),
-                    summarize(in_values("rendering_choice_ms")), 1,
-                    "adds " + fmt(summarize(in_values("rendering_choice_pss_mib")).median, 1) +
-                        " MiB of PSS to the UI process (the OpenGL driver is asked in a child "
-                        "process)"});
     rows.push_back({"main window constructor, warm (ms)", label("tradewick"),
                     summarize(in_values("ctor_warm_10_ms")), 1, inproc_note});
     rows.push_back({"main window constructor, warm (ms)", label("tradewick-100k"),
                     summarize(in_values("ctor_warm_100k_ms")), 1, inproc_note});
     rows.push_back({"reading the 100,000-line twk.cat (ms)", "category file reader",
                     summarize(in_values("read_100k_ms")), 1, inproc_note});
-    rows.push_back({"100,000 lines into the picker's list (ms)", "Tradewick's text list model",
+    const std::string picker = "the picker (cboCat)";
+    rows.push_back({"100,000 lines into the picker (ms)", picker,
                     summarize(in_values("picker_texts_100k_ms")), 1,
-                    "a Gtk::StringList in the picker: " +
-                        fmt(summarize(in_values("picker_splice_100k_ms")).median, 1) +
-                        " ms, alone " + fmt(summarize(in_values("splice_100k_ms")).median, 1) +
-                        " ms"});
+                    inproc_note + ", the lines as the category file reader gives them"});
+    rows.push_back({"opening the 100,000-line list, to its first painted frame (ms)", picker,
+                    summarize(in_values("picker_open_100k_ms")), 1,
+                    "key press to the list's window painted, " +
+                        fmt(static_cast<double>(in_values("picker_open_100k_ms").size()), 0) +
+                        " opens"});
+    rows.push_back({"a key in the open 100,000-line list, to the list painted (ms)", picker,
+                    summarize(in_values("picker_keys_open_100k_ms")), 1,
+                    "Down, Page Down, End, Page Up, Home, Up, in turn"});
+    rows.push_back({"a key with the 100,000-line list closed, to the pick (ms)", picker,
+                    summarize(in_values("picker_keys_closed_100k_ms")), 1,
+                    "Down and Up in turn, each pick a category command"});
     rows.push_back({"skin: decode + style sheet + parse (ms)", label("tradewick"),
                     summarize({in_values("skin_decode_ms").empty()
                                    ? NAN
@@ -1110,20 +1240,12 @@ int run(int argc, char** argv) {
                         " KiB), parse " +
                         fmt(summarize(in_values("skin_css_parse_ms")).median, 1)});
 
-    // The performance targets, worked out from this run's figures, against the bare window
-    // drawing the way Tradewick chose to draw here.
+    // The performance targets, worked out from this run's figures, against the bare window.
     auto med = [&](const std::string& key, auto member) {
         return summarize(results[key].*member).median;
     };
-    std::string same = "bare";
-    if (rendering.find("GSK_RENDERER=cairo") != std::string::npos) {
-        same = rendering.find("WEBKIT_DISABLE_COMPOSITING_MODE=1") != std::string::npos
-                   ? "bare-cpu-nocomp"
-                   : "bare-cpu";
-        if (same == "bare-cpu-nocomp" && rendering.find("gl-disable") != std::string::npos) {
-            same = "bare-cpu-nocomp-nogl";
-        }
-    }
+    // The bare window draws as Tradewick does: there is one way here.
+    const std::string same = "bare";
     struct Target {
         std::string target, figures, verdict;
     };
@@ -1201,8 +1323,7 @@ int run(int argc, char** argv) {
           << "`: " << o.runs << " runs of each program in turn"
           << (o.warm_up ? " after one warm-up run each" : "") << ", roll held " << fmt(o.hold_s, 0)
           << " s, " << o.picks << " picks.\n\n"
-          << machine_description(load_before, probe, rendering, chromium_version, surf_version)
-          << "\n"
+          << machine_description(load_before, probe, chromium_version, surf_version) << "\n"
           << table(rows) << "\nTargets, from this run:\n\n"
           << target_table.str();
     for (const auto& p : programs) {
