@@ -188,6 +188,7 @@ struct Options {
     bool write_readme = true;
     bool warm_up = true;
     std::vector<OtherProgram> others;
+    std::string smaps_dir;  // where each process's smaps is kept at the memory reading
 };
 
 // "LABEL=PATH" of --also-program and --also-bare.
@@ -228,6 +229,8 @@ Options parse_options(int argc, char** argv) {
             o.picks = std::stoi(next());
         } else if (a == "--no-readme") {
             o.write_readme = false;
+        } else if (a == "--keep-smaps") {
+            o.smaps_dir = next();
         } else if (a == "--no-warm-up") {
             o.warm_up = false;
         } else if (a == "--also-program" || a == "--also-bare") {
@@ -245,11 +248,12 @@ Options parse_options(int argc, char** argv) {
                 "usage: tradewick-bench [--quick] [--runs N] [--hold SECONDS] [--picks N]\n"
                 "                       [--no-readme] [--no-warm-up]\n"
                 "                       [--also-program LABEL=PATH | --also-bare LABEL=PATH\n"
-                "                        [--also-env NAME=VALUE]...]...\n"
+                "                        [--also-env NAME=VALUE]...]...] [--keep-smaps DIR]\n"
                 "  --quick         one run each, 2 s hold, 5 picks, README.md left alone\n"
                 "  --also-program  another build of the program, measured as Tradewick is\n"
                 "  --also-bare     another bare window, given the start page's address\n"
-                "  --also-env      its environment, after the --also-* it is for\n");
+                "  --also-env      its environment, after the --also-* it is for\n"
+                "  --keep-smaps    keeps each process's smaps at the memory reading in DIR\n");
             std::exit(0);
         } else {
             throw std::invalid_argument("unknown argument " + a + " (see --help)");
@@ -550,6 +554,19 @@ Run run_once(const Program& p, Portal& portal, const Options& o, const fs::path&
         pss_kib_total += kib;
     }
     r.pss_mib = pss_kib_total / 1024.0;
+    if (!o.smaps_dir.empty()) {
+        // The mappings behind the figure, for bench/smaps_by_mapping.py; the last run's stay.
+        fs::create_directories(o.smaps_dir);
+        std::map<std::string, int> seen;
+        for (const auto& proc : tree) {
+            const std::string what = role(proc, pid);
+            const int n = seen[what]++;
+            const std::string name =
+                p.key + "." + what + (n ? "." + std::to_string(n) : std::string()) + ".smaps";
+            write_text(fs::path(o.smaps_dir) / name,
+                       read_text("/proc/" + std::to_string(proc.pid) + "/smaps"));
+        }
+    }
 
     if (roll) {
         portal.answer_onload();
