@@ -1,26 +1,20 @@
-// The view's construction, its commands, and the bookkeeping of the navigation under way.
+// The view's construction, the engine events several of its parts follow, and the public
+// calls, each handed to the part it belongs to.
 
 #include "components/web_view.h"
 
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "components/accessibility.h"
 #include "components/web_view_impl.h"
-#include "core/web_rules.h"
 
 namespace tradewick::components {
 
 namespace {
-
-// The address of a history item, to go to it; empty when there is none.
-std::string history_address(WebKitBackForwardListItem* item) {
-    const char* uri = item ? webkit_back_forward_list_item_get_uri(item) : nullptr;
-    return uri ? uri : "";
-}
 
 // Makes a view and takes it. WebKit keeps a few small blocks for each view it makes that nothing
 // points at; the sanitizer build's leak check names this function to pass over them, since
@@ -31,336 +25,285 @@ std::string history_address(WebKitBackForwardListItem* item) {
         g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, property, value, nullptr)));
 }
 
-// A move to another part of the page shown loads nothing: the engine's own rule, the same
-// address but for a fragment, fetched anew by neither a reload nor a form.
-bool is_same_document(WebKitWebView* view, WebKitNavigationAction* action) {
-    switch (webkit_navigation_action_get_navigation_type(action)) {
-        case WEBKIT_NAVIGATION_TYPE_RELOAD:
-        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
-        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
-            return false;
-        default:
-            break;
-    }
-    const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const char* current = webkit_web_view_get_uri(view);
-    if (!target || !current) {
-        return false;
-    }
-    const std::string_view to(target), from(current);
-    const auto without_fragment = [](std::string_view uri) { return uri.substr(0, uri.find('#')); };
-    return to.find('#') != std::string_view::npos && without_fragment(to) == without_fragment(from);
+// A context that writes nothing to disk (no cookies, cache, storage or history) and runs its
+// page engine in the sandbox, which must be asked for before its first view is made.
+// Favicons and tracking prevention, which would keep a database, stay off as they are unless
+// given a directory or switched on.
+WebKitWebContext* new_private_context() {
+    WebKitWebContext* context = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    return context;
+}
+
+// The page's title, or its address while it has no title.
+std::string location_name_of(WebKitWebView* view) {
+    const char* title = webkit_web_view_get_title(view);
+    return title && *title ? title : view_address(view);
 }
 
 }  // namespace
 
-void WebView::Impl::before_request() {
-    stop_phase = StopPhase::none;
+void Timeout::start(guint ms, std::function<void()> fire) {
+    stop();
+    m_fire = std::move(fire);
+    m_source = g_timeout_add(ms, &Timeout::on_fire, this);
 }
 
-void WebView::Impl::stop_settled() {
-    if (stop_phase == StopPhase::settling) {
-        stop_phase = StopPhase::stopped;
+void Timeout::stop() {
+    if (m_source != 0) {
+        g_source_remove(m_source);
+        m_source = 0;
     }
 }
 
-void WebView::Impl::begin_pending() {
-    end_pending();
-    navigation_pending = true;
-    pending_waited_ms = 0;
-    pending_timeout = g_timeout_add(pending_limit_ms, &Impl::on_pending_timeout, this);
-}
-
-void WebView::Impl::end_pending() {
-    navigation_pending = false;
-    if (pending_timeout != 0) {
-        g_source_remove(pending_timeout);
-        pending_timeout = 0;
-    }
-}
-
-void WebView::Impl::pending_over() {
-    const bool was_pending = navigation_pending;
-    end_pending();
-    if (was_pending && stop_phase == StopPhase::settling) {
-        webkit_web_view_stop_loading(view.get());
-    }
-    if (!loading()) {
-        stop_settled();
-    }
-}
-
-gboolean WebView::Impl::on_pending_timeout(gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    self->pending_timeout = 0;
-    self->pending_waited_ms += pending_limit_ms;
-    if (self->stop_phase == StopPhase::settling && self->loading() &&
-        self->pending_waited_ms < settling_limit_ms) {
-        self->pending_timeout = g_timeout_add(pending_limit_ms, &Impl::on_pending_timeout, self);
-        return G_SOURCE_REMOVE;
-    }
-    self->pending_over();
+gboolean Timeout::on_fire(gpointer data) {
+    auto* self = static_cast<Timeout*>(data);
+    self->m_source = 0;
+    // Taken out first: it may start this timeout again, or end its owner.
+    auto fire = std::move(self->m_fire);
+    fire();
     return G_SOURCE_REMOVE;
 }
 
-bool WebView::Impl::may_open(const char* uri) const {
-    return !uri || may_show_file_address(uri, asked_for, committed_page);
-}
-
-bool WebView::Impl::refuse_file_address(WebKitPolicyDecision* decision,
-                                        WebKitPolicyDecisionType type) {
-    auto* action = navigation_action(decision, type);
-    if (!action ||
-        may_open(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)))) {
-        return false;
+WebView::Impl::Impl(WebView& owner, Impl* opener) : owner(owner) {
+    if (opener) {
+        // The related view brings the opener's context and page process along.
+        view.reset(construct_webkit_view("related-view", opener->view.get()));
+    } else {
+        context.reset(new_private_context());
+        view.reset(construct_webkit_view("web-context", context.get()));
     }
-    webkit_policy_decision_ignore(decision);  // not shown, and handed to no other program
-    return true;
+    widget = Glib::wrap(GTK_WIDGET(view.get()));
+    widget->show();  // shown with whatever it is put in
+
+    g_signal_connect(view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+    g_signal_connect(view.get(), "load-failed-with-tls-errors",
+                     G_CALLBACK(on_load_failed_with_tls_errors), this);
+    g_signal_connect(view.get(), "notify::title", G_CALLBACK(on_title_changed), this);
+    navigation.connect();
+    watchdog.connect();
+    extras.connect(opener ? &opener->extras : nullptr, context.get());
+    tell_assistive_technologies();
 }
 
-gboolean WebView::Impl::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+WebView::Impl::~Impl() {
+    // The view may outlive us inside its parent for a moment; it must not call back into us,
+    // not even as it stops below.
+    g_signal_handlers_disconnect_by_data(view.get(), this);
+    extras.disconnect();
+    watchdog.disconnect();
+    navigation.disconnect();
+    failures.forget_answer();
+    webkit_web_view_stop_loading(view.get());
+}
+
+void WebView::Impl::tell_assistive_technologies() {
+    // The page itself reaches assistive technologies through the engine; the view around it is
+    // named after the page, since unnamed GTK would give the engine's type name.
+    const std::string name = location_name_of(view.get());
+    set_accessible_name(*widget, name.empty() ? "Page" : name);
+}
+
+gboolean WebView::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                          WebKitPolicyDecisionType type, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    self->waiting = Waiting::nothing;  // the engine answers
+    self->watchdog.engine_answered();
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE && is_page_download(decision)) {
         webkit_policy_decision_download(decision);  // the load ends; the download goes on
         return TRUE;
     }
-    if (self->refuse_file_address(decision, type)) {
+    if (self->navigation.refuse_file_address(decision, type)) {
         return TRUE;
     }
-    if (self->hand_on_external(decision, type)) {
+    if (self->extras.hand_on_external(decision, type)) {
         return TRUE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-        // A frame's navigation has its answer; the page's own ends with its load events.
-        if (!webkit_response_policy_decision_is_main_frame_main_resource(
-                WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
-            self->pending_over();
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+            self->navigation.frame_answered();
         } else {
-            self->note_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+            self->watchdog.answer_came();
+            self->failures.note_response(response);
         }
         return FALSE;  // responses keep the engine's own handling
     }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         return FALSE;  // new windows keep the engine's own handling
     }
-    auto* action = webkit_navigation_policy_decision_get_navigation_action(
-        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const bool same_document = is_same_document(view, action);
-    if (self->stop_phase == StopPhase::settling && !same_document) {
-        webkit_policy_decision_ignore(decision);  // stopped before it began
+    if (!self->navigation.approve(navigation_action(decision, type),
+                                  self->failures.our_page_starting())) {
+        webkit_policy_decision_ignore(decision);
         return TRUE;
     }
-    if (self->stop_phase == StopPhase::stopped && !same_document && !self->error_page_starting) {
-        if (!webkit_navigation_action_is_user_gesture(action)) {
-            webkit_policy_decision_ignore(decision);
-            return TRUE;
-        }
-        self->stop_phase = StopPhase::none;
-    }
-    if (!same_document) {
-        self->begin_pending();
-    }
-    self->owner->m_before_navigate2.emit();
+    self->owner.m_before_navigate2.emit();
     webkit_policy_decision_use(decision);
     return TRUE;
 }
 
 void WebView::Impl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    if (event == WEBKIT_LOAD_COMMITTED) {
-        const char* uri = webkit_web_view_get_uri(self->view.get());
-        self->committed_page = uri ? uri : "";
-    }
-    self->pending_over();
-    self->follow_load(event);
+    self->watchdog.engine_answered();
+    self->navigation.load_changed(event);
+    const bool our_page = self->failures.load_changed(event);
+    self->watchdog.load_changed(event, our_page);
     if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
-        const char* uri = webkit_web_view_get_uri(self->view.get());
-        self->shown_address = uri ? uri : "";
-        self->owner->m_address_changed.emit();  // the certificate is known from the commit
+        self->tell_assistive_technologies();
+        self->owner.m_address_changed.emit();  // the certificate is known from the commit
     }
     if (event == WEBKIT_LOAD_FINISHED) {
-        self->stop_settled();
-        self->owner->m_download_complete.emit();
-        self->check_error_answer();
+        self->owner.m_download_complete.emit();
+        self->failures.check_error_answer();
     }
 }
 
-void WebView::Impl::on_uri_changed(GObject*, GParamSpec*, gpointer data) {
+gboolean WebView::Impl::on_load_failed(WebKitWebView*, WebKitLoadEvent event, char* uri,
+                                       GError* error, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    self->pending_over();
-    // A move inside the page shown (a fragment, the page's own history) keeps its origin; a
-    // move to another origin waits for its page to commit.
-    const char* uri = webkit_web_view_get_uri(self->view.get());
-    const std::string address = uri ? uri : "";
-    if (address != self->shown_address &&
-        parse_origin(address) == parse_origin(self->shown_address)) {
-        self->shown_address = address;
-        self->owner->m_address_changed.emit();
-    }
+    const bool stopped = self->navigation.stop_settling();
+    self->navigation.load_failed();
+    self->watchdog.answer_came();
+    self->watchdog.engine_answered();
+    self->failures.load_failed(event, uri, error, stopped);
+    return TRUE;  // ours instead of the engine's bare page
 }
 
-void WebView::Impl::on_loading_changed(GObject*, GParamSpec*, gpointer data) {
+gboolean WebView::Impl::on_load_failed_with_tls_errors(WebKitWebView*, char* uri, GTlsCertificate*,
+                                                       GTlsCertificateFlags errors, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    if (!self->loading() && !self->navigation_pending) {
-        self->stop_settled();
-    }
+    self->navigation.load_failed();
+    self->failures.certificate_refused(uri, errors);
+    return TRUE;
 }
 
 void WebView::Impl::on_title_changed(GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     self->tell_assistive_technologies();
-    self->owner->m_title_changed.emit();
-}
-
-void WebView::Impl::tell_assistive_technologies() {
-    const std::string name = owner->location_name();
-    // Unnamed, GTK would give the engine's type name.
-    set_accessible_name(*widget, name.empty() ? "Page" : name);
-    if (failure_shown) {
-        set_accessible_description(*widget, error_page_text(*failure_shown));
-    } else {
-        widget->reset_property(Gtk::Accessible::Property::DESCRIPTION);
-    }
+    self->owner.m_title_changed.emit();
 }
 
 WebView::WebView() : WebView(nullptr) {}
 
 WebView::WebView(WebView& opener) : WebView(&opener) {}
 
-WebView::WebView(WebView* opener) : m_impl(std::make_unique<Impl>()) {
-    m_impl->owner = this;
-    WebKitWebView* view = nullptr;
-    if (opener) {
-        // The related view brings the opener's session and page process along.
-        m_impl->share = opener->m_impl->share;
-        view = construct_webkit_view("related-view", opener->m_impl->view.get());
-    } else {
-        m_impl->share = std::make_shared<Impl::SessionShare>(Impl::SessionShare{this});
-        m_impl->session.reset(webkit_network_session_new_ephemeral());
-        view = construct_webkit_view("network-session", m_impl->session.get());
-    }
-    m_impl->view.reset(view);
-    m_impl->widget = Glib::wrap(GTK_WIDGET(view));
+WebView::WebView(WebView* opener)
+    : m_impl(std::make_unique<Impl>(*this, opener ? opener->m_impl.get() : nullptr)) {}
 
-    g_signal_connect(view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), m_impl.get());
-    g_signal_connect(view, "load-changed", G_CALLBACK(Impl::on_load_changed), m_impl.get());
-    g_signal_connect(view, "load-failed", G_CALLBACK(Impl::on_load_failed), m_impl.get());
-    g_signal_connect(view, "load-failed-with-tls-errors",
-                     G_CALLBACK(Impl::on_load_failed_with_tls_errors), m_impl.get());
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(Impl::on_web_process_terminated),
-                     m_impl.get());
-    g_signal_connect(view, "notify::uri", G_CALLBACK(Impl::on_uri_changed), m_impl.get());
-    g_signal_connect(view, "notify::is-loading", G_CALLBACK(Impl::on_loading_changed),
-                     m_impl.get());
-    g_signal_connect(view, "notify::title", G_CALLBACK(Impl::on_title_changed), m_impl.get());
-    g_signal_connect(view, "notify::is-web-process-responsive",
-                     G_CALLBACK(Impl::on_responsive_changed), m_impl.get());
-    m_impl->connect_page_extras();
-    m_impl->tell_assistive_technologies();
-}
-
-WebView::~WebView() {
-    // The view may outlive us inside its parent for a moment; it must not call back into us.
-    g_signal_handlers_disconnect_by_data(m_impl->view.get(), m_impl.get());
-    m_impl->disconnect_page_extras();
-    m_impl->end_pending();
-    m_impl->stop_answer_timer();
-    m_impl->stop_broken_off_check();
-    m_impl->cancel_body_check();
-    webkit_web_view_stop_loading(m_impl->view.get());
-}
+WebView::~WebView() = default;
 
 Gtk::Widget& WebView::widget() {
     return *m_impl->widget;
 }
 
 void WebView::navigate(const std::string& address) {
-    m_impl->asked_for = address;
-    m_impl->before_request();
-    m_impl->command_given(Impl::Waiting::address, address);
-    webkit_web_view_load_uri(m_impl->view.get(), address.c_str());
+    m_impl->navigation.navigate(address);
 }
 
 void WebView::go_back() {
-    if (!webkit_web_view_can_go_back(m_impl->view.get())) {
-        throw NavigationError("There is no earlier page to go back to.");
-    }
-    m_impl->asked_for = history_address(webkit_back_forward_list_get_back_item(
-        webkit_web_view_get_back_forward_list(m_impl->view.get())));
-    m_impl->before_request();
-    m_impl->command_given(Impl::Waiting::other);
-    webkit_web_view_go_back(m_impl->view.get());
+    m_impl->navigation.go_back();
 }
 
 void WebView::go_forward() {
-    if (!webkit_web_view_can_go_forward(m_impl->view.get())) {
-        throw NavigationError("There is no later page to go forward to.");
-    }
-    m_impl->asked_for = history_address(webkit_back_forward_list_get_forward_item(
-        webkit_web_view_get_back_forward_list(m_impl->view.get())));
-    m_impl->before_request();
-    m_impl->command_given(Impl::Waiting::other);
-    webkit_web_view_go_forward(m_impl->view.get());
+    m_impl->navigation.go_forward();
 }
 
 void WebView::refresh() {
-    const char* shown = webkit_web_view_get_uri(m_impl->view.get());
-    m_impl->asked_for = shown ? shown : "";
-    m_impl->before_request();
-    m_impl->command_given(Impl::Waiting::other);
-    webkit_web_view_reload(m_impl->view.get());
+    m_impl->navigation.refresh();
 }
 
 void WebView::stop() {
-    m_impl->stop_broken_off_check();  // a load broken off is not asked for again after Stop
-    if (m_impl->stop_phase == Impl::StopPhase::none) {
-        m_impl->stop_phase = Impl::StopPhase::stopped;  // one still settling stays so
-    }
-    if (busy()) {
-        if (m_impl->command_given(Impl::Waiting::stop)) {
-            return;  // the engine did not answer and was ended
-        }
-        m_impl->stop_phase = Impl::StopPhase::settling;
-        if (m_impl->navigation_pending) {
-            return;  // given as the load starts (see StopPhase)
-        }
-    }
-    webkit_web_view_stop_loading(m_impl->view.get());
+    m_impl->failures.stop_retrying();  // a load broken off is not asked for again after Stop
+    m_impl->navigation.stop();
 }
 
 bool WebView::busy() const {
-    return webkit_web_view_is_loading(m_impl->view.get()) || m_impl->navigation_pending;
+    return m_impl->navigation.busy();
 }
 
 std::string WebView::location_name() const {
-    const char* title = webkit_web_view_get_title(m_impl->view.get());
-    if (title && *title) {
-        return title;
-    }
-    return address();
+    return location_name_of(m_impl->web_view());
+}
+
+std::string WebView::address() const {
+    return view_address(m_impl->web_view());
+}
+
+std::string WebView::shown_address() const {
+    return m_impl->navigation.shown_address();
 }
 
 Connection WebView::security() const {
-    if (m_impl->failure_shown) {
+    if (m_impl->failures.shown()) {
         return Connection::plain;  // our page, not one the site sent
     }
     GTlsCertificate* certificate = nullptr;  // not ours to free
     GTlsCertificateFlags errors = G_TLS_CERTIFICATE_NO_FLAGS;
-    if (!webkit_web_view_get_tls_info(m_impl->view.get(), &certificate, &errors) || !certificate) {
+    if (!webkit_web_view_get_tls_info(m_impl->web_view(), &certificate, &errors) || !certificate) {
         return Connection::plain;
     }
     return errors == G_TLS_CERTIFICATE_NO_FLAGS ? Connection::trusted : Connection::untrusted;
 }
 
-std::string WebView::shown_address() const {
-    return m_impl->shown_address;
+std::optional<PageFailure> WebView::failure_shown() const {
+    return m_impl->failures.shown();
 }
 
-std::string WebView::address() const {
-    const char* uri = webkit_web_view_get_uri(m_impl->view.get());
-    return uri ? uri : "";
+void WebView::set_answer_limit(std::chrono::milliseconds limit) {
+    m_impl->watchdog.set_answer_limit(limit);
+}
+
+void WebView::terminate_page_engine() {
+    m_impl->watchdog.terminate();
+}
+
+void WebView::set_popup_factory(std::function<WebView*()> factory) {
+    m_impl->extras.set_popup_factory(std::move(factory));
+}
+
+void WebView::set_page_print_gate(std::function<bool()> gate) {
+    m_impl->extras.set_page_print_gate(std::move(gate));
+}
+
+std::pair<int, int> WebView::requested_window_size() const {
+    GdkRectangle geometry{0, 0, 0, 0};
+    webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(m_impl->web_view()),
+                                          &geometry);
+    return {std::max(0, geometry.width), std::max(0, geometry.height)};
+}
+
+bool WebView::has_shown_a_page() const {
+    return webkit_back_forward_list_get_current_item(
+               webkit_web_view_get_back_forward_list(m_impl->web_view())) != nullptr;
+}
+
+double WebView::zoom_level() const {
+    return webkit_web_view_get_zoom_level(m_impl->web_view());
+}
+
+void WebView::set_zoom_level(double level) {
+    webkit_web_view_set_zoom_level(m_impl->web_view(), level);
+}
+
+void WebView::find(const std::string& text) {
+    m_impl->extras.find(text);
+}
+
+void WebView::find_next() {
+    m_impl->extras.find_next();
+}
+
+void WebView::find_previous() {
+    m_impl->extras.find_previous();
+}
+
+void WebView::find_finish() {
+    m_impl->extras.find_finish();
+}
+
+void WebView::print(Gtk::Window& parent) {
+    m_impl->extras.print(parent);
 }
 
 }  // namespace tradewick::components

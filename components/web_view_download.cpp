@@ -1,8 +1,8 @@
-// Files the page's session fetches to save rather than show.
+// Files the page's context fetches to save rather than show.
 
 #include "components/web_view.h"
 
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include <memory>
 #include <string>
@@ -100,7 +100,7 @@ std::string Download::uri() const {
 }
 
 WebView* Download::view() const {
-    return WebView::Impl::owner_of(webkit_download_get_web_view(m_impl->download.get()));
+    return WebViewPageExtras::owner_of(webkit_download_get_web_view(m_impl->download.get()));
 }
 
 std::string Download::suggested_name() const {
@@ -115,9 +115,16 @@ void Download::save_to(const std::string& file_name) {
     if (m_impl->ended || !m_impl->destination.empty()) {
         return;
     }
+    // This engine's API takes the destination as a file: URI.
+    gchar* uri = g_filename_to_uri(file_name.c_str(), nullptr, nullptr);
+    if (!uri) {
+        webkit_download_cancel(m_impl->download.get());  // no absolute path: nothing is written
+        return;
+    }
     m_impl->destination = file_name;
     webkit_download_set_allow_overwrite(m_impl->download.get(), TRUE);
-    webkit_download_set_destination(m_impl->download.get(), file_name.c_str());
+    webkit_download_set_destination(m_impl->download.get(), uri);
+    g_free(uri);
 }
 
 void Download::cancel() {
@@ -126,7 +133,7 @@ void Download::cancel() {
     }
 }
 
-bool WebView::Impl::is_page_download(WebKitPolicyDecision* decision) {
+bool is_page_download(WebKitPolicyDecision* decision) {
     auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) {
         return false;
@@ -138,11 +145,11 @@ bool WebView::Impl::is_page_download(WebKitPolicyDecision* decision) {
         webkit_response_policy_decision_is_mime_type_supported(response_decision));
 }
 
-void WebView::Impl::on_download_started(WebKitNetworkSession*, WebKitDownload* download,
-                                        gpointer data) {
-    auto* self = static_cast<Impl*>(data);
+void WebViewPageExtras::on_download_started(WebKitWebContext*, WebKitDownload* download,
+                                            gpointer data) {
+    auto* self = static_cast<WebViewPageExtras*>(data);
     auto wrapped = std::make_shared<Download>(std::make_unique<Download::Impl>(download));
-    self->owner->m_file_transfer_started.emit(wrapped);
+    self->m_view.owner.signal_file_transfer_started().emit(wrapped);
 }
 
 }  // namespace tradewick::components

@@ -1,15 +1,15 @@
 // What a page may do besides showing itself: open windows, hand links on to other
-// programs, offer a context menu; and find, print and zoom.
+// programs, offer a context menu; and find and print.
 
-#include "components/web_view.h"
+#include "components/web_view_page_extras.h"
 
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "components/web_view_impl.h"
+#include "core/web_rules.h"
 
 namespace tradewick::components {
 
@@ -35,48 +35,65 @@ MenuEntryKind menu_entry_kind(WebKitContextMenuAction action) {
     }
 }
 
+// The window the view is in, if it is in one.
+GtkWindow* window_of(GtkWidget* widget) {
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    return top && gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+}
+
 }  // namespace
 
-WebView* WebView::Impl::owner_of(WebKitWebView* view) {
+void WebViewPageExtras::connect(WebViewPageExtras* opener, WebKitWebContext* context) {
+    WebKitWebView* view = m_view.web_view();
+    m_share =
+        opener ? opener->m_share : std::make_shared<ContextShare>(ContextShare{&m_view.owner});
+    m_context = context;
+    g_object_set_data(G_OBJECT(view), owner_key, &m_view.owner);
+    g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+    g_signal_connect(view, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
+    g_signal_connect(view, "close", G_CALLBACK(on_close), this);
+    g_signal_connect(view, "print", G_CALLBACK(on_print), this);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
+    g_signal_connect(find_controller(), "counted-matches", G_CALLBACK(on_counted_matches), this);
+    g_signal_connect(find_controller(), "failed-to-find-text", G_CALLBACK(on_failed_to_find), this);
+    if (m_context) {
+        g_signal_connect(m_context, "download-started", G_CALLBACK(on_download_started), this);
+    }
+    m_connected = true;
+}
+
+void WebViewPageExtras::disconnect() {
+    if (!m_connected) {
+        return;
+    }
+    m_connected = false;
+    WebKitWebView* view = m_view.web_view();
+    g_object_set_data(G_OBJECT(view), owner_key, nullptr);
+    g_signal_handlers_disconnect_by_data(view, this);
+    g_signal_handlers_disconnect_by_data(find_controller(), this);
+    if (m_context) {
+        g_signal_handlers_disconnect_by_data(m_context, this);
+    }
+    if (m_share && m_share->root == &m_view.owner) {
+        m_share->root = nullptr;
+    }
+}
+
+WebView* WebViewPageExtras::owner_of(WebKitWebView* view) {
     return view ? static_cast<WebView*>(g_object_get_data(G_OBJECT(view), owner_key)) : nullptr;
 }
 
-WebKitFindController* WebView::Impl::find_controller() const {
-    return webkit_web_view_get_find_controller(view.get());
+WebKitFindController* WebViewPageExtras::find_controller() const {
+    return webkit_web_view_get_find_controller(m_view.web_view());
 }
 
-void WebView::Impl::connect_page_extras() {
-    g_object_set_data(G_OBJECT(view.get()), owner_key, owner);
-    g_signal_connect(view.get(), "create", G_CALLBACK(on_create), this);
-    g_signal_connect(view.get(), "ready-to-show", G_CALLBACK(on_ready_to_show), this);
-    g_signal_connect(view.get(), "close", G_CALLBACK(on_close), this);
-    g_signal_connect(view.get(), "print", G_CALLBACK(on_print), this);
-    g_signal_connect(view.get(), "context-menu", G_CALLBACK(on_context_menu), this);
-    g_signal_connect(find_controller(), "counted-matches", G_CALLBACK(on_counted_matches), this);
-    g_signal_connect(find_controller(), "failed-to-find-text", G_CALLBACK(on_failed_to_find), this);
-    if (session) {
-        g_signal_connect(session.get(), "download-started", G_CALLBACK(on_download_started), this);
-    }
-}
-
-void WebView::Impl::disconnect_page_extras() {
-    g_object_set_data(G_OBJECT(view.get()), owner_key, nullptr);
-    g_signal_handlers_disconnect_by_data(find_controller(), this);
-    if (session) {
-        g_signal_handlers_disconnect_by_data(session.get(), this);
-    }
-    if (share && share->root == owner) {
-        share->root = nullptr;
-    }
-}
-
-bool WebView::Impl::hand_on_external(WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type) {
+bool WebViewPageExtras::hand_on_external(WebKitPolicyDecision* decision,
+                                         WebKitPolicyDecisionType type) {
     auto* action = navigation_action(decision, type);
     if (!action) {
         return false;
     }
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const char* uri = action_address(action);
     if (!uri || view_shows_address(uri)) {
         return false;
     }
@@ -84,52 +101,52 @@ bool WebView::Impl::hand_on_external(WebKitPolicyDecision* decision,
     const bool asked_by_user = webkit_navigation_action_is_user_gesture(action);
     webkit_policy_decision_ignore(decision);
     if (asked_by_user) {
-        owner->m_external_link.emit(address);
+        m_view.owner.signal_external_link().emit(address);
     }
     return true;
 }
 
-GtkWidget* WebView::Impl::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
+GtkWidget* WebViewPageExtras::on_create(WebKitWebView*, WebKitNavigationAction* action,
+                                        gpointer data) {
+    auto* self = static_cast<WebViewPageExtras*>(data);
     // A window opened on a local file would show it, whatever its own view then allows.
-    if (!self->may_open(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)))) {
+    if (!self->m_view.navigation.may_open(action_address(action))) {
         return nullptr;
     }
-    WebView* popup = self->popup_factory ? self->popup_factory() : nullptr;
-    return popup ? GTK_WIDGET(popup->m_impl->view.get()) : nullptr;
+    WebView* popup = self->m_popup_factory ? self->m_popup_factory() : nullptr;
+    return popup ? popup->widget().gobj() : nullptr;
 }
 
-void WebView::Impl::on_ready_to_show(WebKitWebView*, gpointer data) {
-    static_cast<Impl*>(data)->owner->m_ready_to_show.emit();
+void WebViewPageExtras::on_ready_to_show(WebKitWebView*, gpointer data) {
+    static_cast<WebViewPageExtras*>(data)->m_view.owner.signal_ready_to_show().emit();
 }
 
-void WebView::Impl::on_close(WebKitWebView*, gpointer data) {
-    static_cast<Impl*>(data)->owner->m_close_requested.emit();
+void WebViewPageExtras::on_close(WebKitWebView*, gpointer data) {
+    static_cast<WebViewPageExtras*>(data)->m_view.owner.signal_close_requested().emit();
 }
 
-gboolean WebView::Impl::on_print(WebKitWebView* view, WebKitPrintOperation* operation,
-                                 gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    if (self->page_print_gate && !self->page_print_gate()) {
+gboolean WebViewPageExtras::on_print(WebKitWebView* view, WebKitPrintOperation* operation,
+                                     gpointer data) {
+    auto* self = static_cast<WebViewPageExtras*>(data);
+    if (self->m_page_print_gate && !self->m_page_print_gate()) {
         return TRUE;  // dropped: nothing is printed and the page goes on
     }
-    self->owner->m_print_requested.emit();
-    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view));
-    const std::weak_ptr<bool> alive = self->alive;
+    self->m_view.owner.signal_print_requested().emit();
+    const std::weak_ptr<bool> alive = self->m_alive;
     // Returns once the dialog has closed; its window may have gone meanwhile.
-    webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr);
+    webkit_print_operation_run_dialog(operation, window_of(GTK_WIDGET(view)));
     if (!alive.expired()) {
-        self->owner->m_print_dialog_closed.emit();
+        self->m_view.owner.signal_print_dialog_closed().emit();
     }
     return TRUE;
 }
 
-gboolean WebView::Impl::on_context_menu(WebKitWebView*, WebKitContextMenu* menu,
-                                        WebKitHitTestResult*, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
-    const bool can_open_windows = static_cast<bool>(self->popup_factory);
-    const bool downloads_handled =
-        self->share && self->share->root && !self->share->root->m_file_transfer_started.empty();
+gboolean WebViewPageExtras::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                            WebKitHitTestResult*, gpointer data) {
+    auto* self = static_cast<WebViewPageExtras*>(data);
+    const bool can_open_windows = static_cast<bool>(self->m_popup_factory);
+    const bool downloads_handled = self->m_share && self->m_share->root &&
+                                   !self->m_share->root->signal_file_transfer_started().empty();
     std::vector<WebKitContextMenuItem*> dropped;
     bool last_was_separator = true;  // none at the top
     for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
@@ -161,63 +178,33 @@ gboolean WebView::Impl::on_context_menu(WebKitWebView*, WebKitContextMenu* menu,
     return webkit_context_menu_get_n_items(menu) == 0;  // nothing left: no menu
 }
 
-void WebView::Impl::on_counted_matches(WebKitFindController*, guint count, gpointer data) {
-    static_cast<Impl*>(data)->owner->m_matches_counted.emit(count);
+void WebViewPageExtras::on_counted_matches(WebKitFindController*, guint count, gpointer data) {
+    static_cast<WebViewPageExtras*>(data)->m_view.owner.signal_matches_counted().emit(count);
 }
 
-void WebView::Impl::on_failed_to_find(WebKitFindController*, gpointer data) {
-    static_cast<Impl*>(data)->owner->m_matches_counted.emit(0);
+void WebViewPageExtras::on_failed_to_find(WebKitFindController*, gpointer data) {
+    static_cast<WebViewPageExtras*>(data)->m_view.owner.signal_matches_counted().emit(0);
 }
 
-void WebView::set_popup_factory(std::function<WebView*()> factory) {
-    m_impl->popup_factory = std::move(factory);
+void WebViewPageExtras::find(const std::string& text) {
+    webkit_find_controller_count_matches(find_controller(), text.c_str(), find_options, find_limit);
+    webkit_find_controller_search(find_controller(), text.c_str(), find_options, find_limit);
 }
 
-void WebView::set_page_print_gate(std::function<bool()> gate) {
-    m_impl->page_print_gate = std::move(gate);
+void WebViewPageExtras::find_next() {
+    webkit_find_controller_search_next(find_controller());
 }
 
-std::pair<int, int> WebView::requested_window_size() const {
-    GdkRectangle geometry{0, 0, 0, 0};
-    webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(m_impl->view.get()),
-                                          &geometry);
-    return {std::max(0, geometry.width), std::max(0, geometry.height)};
+void WebViewPageExtras::find_previous() {
+    webkit_find_controller_search_previous(find_controller());
 }
 
-bool WebView::has_shown_a_page() const {
-    return webkit_back_forward_list_get_current_item(
-               webkit_web_view_get_back_forward_list(m_impl->view.get())) != nullptr;
+void WebViewPageExtras::find_finish() {
+    webkit_find_controller_search_finish(find_controller());
 }
 
-double WebView::zoom_level() const {
-    return webkit_web_view_get_zoom_level(m_impl->view.get());
-}
-
-void WebView::set_zoom_level(double level) {
-    webkit_web_view_set_zoom_level(m_impl->view.get(), level);
-}
-
-void WebView::find(const std::string& text) {
-    webkit_find_controller_count_matches(m_impl->find_controller(), text.c_str(),
-                                         Impl::find_options, Impl::find_limit);
-    webkit_find_controller_search(m_impl->find_controller(), text.c_str(), Impl::find_options,
-                                  Impl::find_limit);
-}
-
-void WebView::find_next() {
-    webkit_find_controller_search_next(m_impl->find_controller());
-}
-
-void WebView::find_previous() {
-    webkit_find_controller_search_previous(m_impl->find_controller());
-}
-
-void WebView::find_finish() {
-    webkit_find_controller_search_finish(m_impl->find_controller());
-}
-
-void WebView::print(Gtk::Window& parent) {
-    GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(m_impl->view.get()));
+void WebViewPageExtras::print(Gtk::Window& parent) {
+    GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(m_view.web_view()));
     webkit_print_operation_run_dialog(operation.get(), parent.gobj());
 }
 
