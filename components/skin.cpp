@@ -4,7 +4,6 @@
 #include "core/nine_slice.h"
 #include "core/skin_style.h"
 
-#include <gdkmm/memorytexture.h>
 #include <gio/gio.h>
 #include <giomm/resource.h>
 #include <gtkmm/stylecontext.h>
@@ -46,8 +45,8 @@ Skin::Skin(SkinData data) : m_data(std::move(data)) {
 }
 
 Skin::~Skin() {
-    for (const auto& display : m_displays) {
-        Gtk::StyleContext::remove_provider_for_display(display, m_provider);
+    for (const auto& screen : m_screens) {
+        Gtk::StyleContext::remove_provider_for_screen(screen, m_provider);
     }
 }
 
@@ -57,44 +56,49 @@ void Skin::apply(Gtk::Window& window) {
         provider->load_from_data(css());
         m_provider = provider;
     }
-    auto display = window.get_display();
-    if (std::find(m_displays.begin(), m_displays.end(), display) == m_displays.end()) {
-        Gtk::StyleContext::add_provider_for_display(display, m_provider,
-                                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        m_displays.push_back(display);
+    auto screen = window.get_screen();
+    if (std::find(m_screens.begin(), m_screens.end(), screen) == m_screens.end()) {
+        Gtk::StyleContext::add_provider_for_screen(screen, m_provider,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        m_screens.push_back(screen);
     }
-    window.add_css_class(skinned_window_class);
+    window.get_style_context()->add_class(skinned_window_class);
     // The sheet draws the focus rectangle for the keyboard; it stays up until a click.
     keep_focus_visible_until_click(window);
 }
 
-Glib::RefPtr<Gdk::Texture> Skin::panel_texture(int width, int height, int scale) const {
+Cairo::RefPtr<Cairo::ImageSurface> Skin::panel_surface(int width, int height, int scale) const {
     if (width <= 0 || height <= 0 || scale <= 0) {
         return {};
     }
     if (!m_panel_art) {
         m_panel_art = rotate_hue(*m_data.find_image(skin_panel_image), m_data.hue);
     }
-    SkinImage drawn = nine_slice(*m_panel_art, skin_panel_slice, static_cast<uint32_t>(width),
-                                 static_cast<uint32_t>(height), static_cast<uint32_t>(scale));
+    const SkinImage drawn = nine_slice(*m_panel_art, skin_panel_slice, static_cast<uint32_t>(width),
+                                       static_cast<uint32_t>(height), static_cast<uint32_t>(scale));
     if (drawn.rgba.empty()) {
         return {};
     }
-    // Premultiplied B, G, R, A: the renderer's own layout, so drawing the panel on every frame
-    // of the roll copies it instead of converting every pixel.
-    std::vector<uint8_t>& px = drawn.rgba;
-    for (size_t i = 0; i < px.size(); i += 4) {
-        const unsigned a = px[i + 3];
-        auto premultiply = [a](unsigned v) { return static_cast<uint8_t>((v * a + 127) / 255); };
-        const uint8_t r = px[i], g = px[i + 1], b = px[i + 2];
-        px[i] = premultiply(b);
-        px[i + 1] = premultiply(g);
-        px[i + 2] = premultiply(r);
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, static_cast<int>(drawn.width),
+                                               static_cast<int>(drawn.height));
+    surface->flush();
+    // Cairo's ARGB32: premultiplied, one native-endian 32-bit word a pixel.
+    unsigned char* data = surface->get_data();
+    const int stride = surface->get_stride();
+    const std::vector<uint8_t>& px = drawn.rgba;
+    for (uint32_t y = 0; y < drawn.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(stride) * y);
+        for (uint32_t x = 0; x < drawn.width; ++x) {
+            const uint8_t* p = &px[(size_t{y} * drawn.width + x) * 4];
+            const unsigned a = p[3];
+            auto premultiply = [a](unsigned v) { return (v * a + 127) / 255; };
+            row[x] = (a << 24) | (premultiply(p[0]) << 16) | (premultiply(p[1]) << 8) |
+                     premultiply(p[2]);
+        }
     }
-    auto bytes = Glib::Bytes::create(px.data(), px.size());
-    return Gdk::MemoryTexture::create(width, height,
-                                      Gdk::MemoryTexture::Format::B8G8R8A8_PREMULTIPLIED, bytes,
-                                      size_t{drawn.width} * 4);
+    surface->mark_dirty();
+    cairo_surface_set_device_scale(surface->cobj(), scale, scale);
+    return surface;
 }
 
 std::string Skin::css() const {

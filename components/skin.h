@@ -1,8 +1,8 @@
 // The skin control: dresses windows with the images and colours of one skin, through GTK CSS.
 #pragma once
 
-#include <gdkmm/display.h>
-#include <gdkmm/texture.h>
+#include <cairomm/surface.h>
+#include <gdkmm/screen.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/window.h>
 
@@ -17,8 +17,8 @@
 namespace tradewick::components {
 
 /// Holds one skin and dresses any number of windows with it. One CssProvider per Skin, put on
-/// each display once; dressing a window adds the "tw-skinned" class to it. The Skin must outlive
-/// the look of the windows it dressed: destroying it takes its styles off the displays again.
+/// each screen once; dressing a window adds the "tw-skinned" class to it. The Skin must outlive
+/// the look of the windows it dressed: destroying it takes its styles off the screens again.
 class Skin {
   public:
     /// Reads and decodes the skin file stored in the program's GResource at `resource_path`.
@@ -38,13 +38,14 @@ class Skin {
     /// From now on `window` is drawn with this skin. Any window, any number of times.
     void apply(Gtk::Window& window);
 
-    /// The style sheet the skin puts on the display: the one made ahead, or else
+    /// The style sheet the skin puts on the screen: the one made ahead, or else
     /// skin_style_sheet(data()).
     std::string css() const;
 
     /// The bevelled panel image, hue turned, drawn at `width` x `height` device pixels for a
-    /// screen of `scale` device pixels per logical one. Null for an empty size.
-    Glib::RefPtr<Gdk::Texture> panel_texture(int width, int height, int scale) const;
+    /// screen of `scale` device pixels per logical one; its device scale is `scale`. Null for
+    /// an empty size.
+    Cairo::RefPtr<Cairo::ImageSurface> panel_surface(int width, int height, int scale) const;
 
     /// The skin data this skin was made from.
     const SkinData& data() const { return m_data; }
@@ -54,7 +55,7 @@ class Skin {
     std::string m_made_css;
     Glib::RefPtr<Gtk::CssProvider> m_provider;
     mutable std::optional<SkinImage> m_panel_art;
-    std::vector<Glib::RefPtr<Gdk::Display>> m_displays;
+    std::vector<Glib::RefPtr<Gdk::Screen>> m_screens;
 };
 
 }  // namespace tradewick::components
