@@ -22,9 +22,9 @@ void show_failure_dialog(const std::string& message) {
     }
     shown = true;
 
-    auto app = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());
-    auto* dialog = new Gtk::MessageDialog("Tradewick cannot go on", false, Gtk::MessageType::ERROR,
-                                          Gtk::ButtonsType::OK, true);
+    auto app = Glib::RefPtr<Gtk::Application>::cast_dynamic(Gio::Application::get_default());
+    auto* dialog = new Gtk::MessageDialog("Tradewick cannot go on", false, Gtk::MESSAGE_ERROR,
+                                          Gtk::BUTTONS_OK, true);
     dialog->set_title("Tradewick");
     dialog->set_secondary_text(message);
     if (app) {

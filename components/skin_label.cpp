@@ -1,5 +1,6 @@
 #include "components/skin_label.h"
 
+#include <gtkmm/stylecontext.h>
 #include <pangomm/attrlist.h>
 
 #include <cmath>
@@ -32,9 +33,9 @@ std::string display_lines(std::string_view caption) {
 }  // namespace
 
 SkinLabel::SkinLabel() {
-    add_css_class(skin_label_class);
-    set_wrap(true);
-    set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    get_style_context()->add_class(skin_label_class);
+    set_line_wrap(true);
+    set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
     set_xalign(0.0f);
     set_yalign(0.0f);
 }
