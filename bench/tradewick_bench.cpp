@@ -329,11 +329,11 @@ std::vector<std::string> program_env(const Program& p, const fs::path& home) {
             env[entry.substr(0, eq)] = entry.substr(eq + 1);
         }
     }
-    // Each program draws as it chooses itself, or as its own entry in the bench says.
+    // Each program draws as it chooses itself, or as its own entry in the bench says: a
+    // switch left in the bench's environment would move every figure.
     for (const char* name :
-         {"GDK_GL", "GDK_DEBUG", "GSK_RENDERER", "WEBKIT_SKIA_ENABLE_CPU_RENDERING",
-          "WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_DISABLE_DMABUF_RENDERER",
-          "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"}) {
+         {"GDK_GL", "WEBKIT_SKIA_ENABLE_CPU_RENDERING", "WEBKIT_DISABLE_COMPOSITING_MODE",
+          "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"}) {
         env.erase(name);
     }
     env["HOME"] = home.string();
