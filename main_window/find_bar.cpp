@@ -1,6 +1,6 @@
 #include "main_window/find_bar.h"
 
-#include <gtkmm/shortcutcontroller.h>
+#include <gdk/gdkkeysyms.h>
 
 #include "components/accessibility.h"
 #include "components/fatal_error.h"
@@ -14,14 +14,12 @@ namespace {
 constexpr const char* find_prompt = "Find in page";
 }  // namespace
 
-FindBar::FindBar(components::WebView& view)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 4), m_view(view) {
+FindBar::FindBar(components::WebView& view) : m_view(view) {
     // Drawn as the skin's panel, like the header, so it stands out from the page beneath.
-    add_css_class(components::skin_header_class);
-    set_visible(false);
+    get_style_context()->add_class(components::skin_header_class);
+    set_no_show_all(true);  // the window's show_all() leaves it hidden until opened
     m_entry.set_hexpand(true);
-    // gtkmm 4.8's set_placeholder_text() takes the entry for a GtkEntry, which it is not.
-    m_entry.set_property("placeholder-text", Glib::ustring(find_prompt));
+    m_entry.set_placeholder_text(find_prompt);
     components::set_accessible_name(*this, find_prompt);
     components::set_accessible_name(m_entry, find_prompt);
     m_entry.set_margin_start(6);
@@ -38,13 +36,18 @@ FindBar::FindBar(components::WebView& view)
     m_count.set_width_chars(11);
     m_count.set_xalign(0.5f);
     components::hide_from_assistive_technologies(m_count);  // until it counts something
-    append(m_entry);
-    append(m_previous);
-    append(m_next);
-    append(m_count);
-    append(m_close);
+    m_row.pack_start(m_entry, true, true);
+    m_row.pack_start(m_previous, false, false);
+    m_row.pack_start(m_next, false, false);
+    m_row.pack_start(m_count, false, false);
+    m_row.pack_start(m_close, false, false);
+    add(m_row);
+    m_row.show_all();
 
     auto& c = m_connections;
+    // Before the entry's own handler, which would take Shift+Enter for a plain Enter.
+    c.push_back(m_entry.signal_key_press_event().connect(
+        [this](GdkEventKey* event) { return on_entry_key_pressed(event); }, false));
     c.push_back(
         m_entry.signal_search_changed().connect(guarded([this] { on_entry_search_changed(); })));
     c.push_back(m_entry.signal_activate().connect(guarded([this] { on_entry_activate(); })));
@@ -59,16 +62,6 @@ FindBar::FindBar(components::WebView& view)
         guarded([this](unsigned count) { on_view_matches_counted(count); })));
     c.push_back(
         view.signal_download_complete().connect(guarded([this] { on_view_download_complete(); })));
-
-    // Shift+Enter goes back, as in other browsers' find bars.
-    auto keys = Gtk::ShortcutController::create();
-    keys->add_shortcut(Gtk::Shortcut::create(
-        Gtk::ShortcutTrigger::parse_string("<Shift>Return"),
-        Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-            guarded([this] { on_previous_clicked(); })();
-            return true;
-        })));
-    add_controller(keys);
 }
 
 FindBar::~FindBar() {
@@ -90,6 +83,18 @@ void FindBar::close() {
     m_view.find_finish();
     set_visible(false);
     m_view.widget().grab_focus();
+}
+
+// Shift+Enter goes back, as in other browsers' find bars.
+bool FindBar::on_entry_key_pressed(GdkEventKey* event) {
+    const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter ||
+                       event->keyval == GDK_KEY_ISO_Enter;
+    if (!enter || modifiers != GDK_SHIFT_MASK) {
+        return false;
+    }
+    guarded([this] { on_previous_clicked(); })();
+    return true;
 }
 
 void FindBar::on_entry_search_changed() {

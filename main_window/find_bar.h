@@ -3,6 +3,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/searchentry.h>
 
@@ -17,8 +18,9 @@ namespace tradewick {
 /// Finds the text typed into it in the page of `view`, marks every match and selects one;
 /// Next and Previous (Enter and Shift+Enter) go round the matches, the count says where the
 /// selection stands ("3 of 7", "No matches"), and Escape or Close hides the bar and gives the
-/// focus back to the page. Hidden until opened.
-class FindBar : public Gtk::Box {
+/// focus back to the page. Hidden until opened. It has a window of its own, so it is drawn and
+/// clicked over the page beneath.
+class FindBar : public Gtk::EventBox {
   public:
     /// A hidden bar finding in `view`, which must outlive it.
     explicit FindBar(components::WebView& view);
@@ -35,6 +37,7 @@ class FindBar : public Gtk::Box {
   private:
     friend struct MainWindowTestAccess;
 
+    bool on_entry_key_pressed(GdkEventKey* event);
     void on_entry_search_changed();
     void on_entry_activate();
     void on_entry_stop_search();
@@ -52,6 +55,7 @@ class FindBar : public Gtk::Box {
     FindMatches m_matches;
     std::vector<sigc::connection> m_connections;
 
+    Gtk::Box m_row{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::SearchEntry m_entry;
     Gtk::Button m_previous;
     Gtk::Button m_next;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 
 #include <string>
@@ -10,8 +11,9 @@ namespace tradewick {
 
 /// Tells the user something that needs no answer (a download saved or failed, a link no
 /// program takes). Hidden until shown; each message replaces the last and hides itself after
-/// a few seconds.
-class Notice : public Gtk::Box {
+/// a few seconds. It has a window of its own, so it is drawn over the page beneath, yet takes
+/// no input: a click there reaches the page.
+class Notice : public Gtk::EventBox {
   public:
     /// A hidden notice, drawn as the skin's panel.
     Notice();
@@ -23,10 +25,14 @@ class Notice : public Gtk::Box {
     /// The message shown last (also once it has gone).
     std::string text() const { return m_label.get_text(); }
 
+  protected:
+    void on_realize() override;
+
   private:
     bool on_timer_timeout();
 
     sigc::connection m_timer;
+    Gtk::Box m_row;
     Gtk::Label m_label;
 };
 

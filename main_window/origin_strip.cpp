@@ -13,26 +13,29 @@ using components::guarded;
 
 OriginStrip::OriginStrip(components::WebView& view, std::string portal_base, std::string help_page,
                          std::function<void()> back_to_portal)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8),
-      m_view(view),
+    : m_view(view),
       m_portal_base(std::move(portal_base)),
       m_help_page(std::move(help_page)),
       m_back_to_portal(std::move(back_to_portal)) {
     // The skin's panel, like the find bar: it must not pass for part of the page.
-    add_css_class(components::skin_header_class);
-    set_visible(false);
+    get_style_context()->add_class(components::skin_header_class);
+    set_no_show_all(true);  // a window's show_all() leaves it as the page has it
     m_place.set_margin_start(6);
     m_place.set_xalign(0);
     m_place.set_hexpand(true);
-    m_place.set_ellipsize(Pango::EllipsizeMode::START);  // the end of a host tells the site
+    m_place.set_ellipsize(Pango::ELLIPSIZE_START);  // the end of a host tells the site
     m_security.set_xalign(1);
     m_back.set_label("Back to the portal");
     m_back.set_margin_end(6);
     for (Gtk::Widget* child : std::initializer_list<Gtk::Widget*>{&m_place, &m_security, &m_back}) {
         child->set_margin_top(2);
         child->set_margin_bottom(2);
-        append(*child);
     }
+    m_row.pack_start(m_place, true, true);
+    m_row.pack_start(m_security, false, false);
+    m_row.pack_start(m_back, false, false);
+    add(m_row);
+    m_row.show_all();
 
     m_connections.push_back(
         m_view.signal_address_changed().connect(guarded([this] { on_view_address_changed(); })));

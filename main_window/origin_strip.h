@@ -4,6 +4,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 
 #include <functional>
@@ -16,8 +17,9 @@ namespace tradewick {
 
 /// Shown while `view` shows a page from anywhere but the portal or the help page's folder: it
 /// names the host, says whether the connection is secure, and offers a button back to the
-/// portal, which calls `back_to_portal`. Hidden again once the view is back on the portal.
-class OriginStrip : public Gtk::Box {
+/// portal, which calls `back_to_portal`. Hidden again once the view is back on the portal. It
+/// has a window of its own, so it is drawn and clicked over the page beneath.
+class OriginStrip : public Gtk::EventBox {
   public:
     /// A strip following `view` (which must outlive it); `portal_base` and `help_page` say
     /// which pages are ours.
@@ -43,6 +45,7 @@ class OriginStrip : public Gtk::Box {
     std::function<void()> m_back_to_portal;
     std::vector<sigc::connection> m_connections;
 
+    Gtk::Box m_row{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Label m_place;
     Gtk::Label m_security;
     Gtk::Button m_back;
