@@ -98,21 +98,21 @@ void Downloads::on_download_ended(const components::Download* download, componen
 
 void Downloads::ask_with_file_chooser(Gtk::Window& parent, const std::string& suggested_name,
                                       std::function<void(const std::string&)> answer) {
-    auto dialog = Gtk::FileChooserNative::create(
-        "Save File", parent, Gtk::FileChooser::Action::SAVE, "_Save", "_Cancel");
+    auto dialog = Gtk::FileChooserNative::create("Save File", parent, Gtk::FILE_CHOOSER_ACTION_SAVE,
+                                                 "_Save", "_Cancel");
     dialog->set_modal(true);
-    const std::string downloads_dir = Glib::get_user_special_dir(Glib::UserDirectory::DOWNLOAD);
-    if (!downloads_dir.empty() && Glib::file_test(downloads_dir, Glib::FileTest::IS_DIR)) {
-        dialog->set_current_folder(Gio::File::create_for_path(downloads_dir));
+    // A file already there is replaced only when the user says so.
+    dialog->set_do_overwrite_confirmation(true);
+    const std::string downloads_dir = Glib::get_user_special_dir(Glib::USER_DIRECTORY_DOWNLOAD);
+    if (!downloads_dir.empty() && Glib::file_test(downloads_dir, Glib::FILE_TEST_IS_DIR)) {
+        dialog->set_current_folder(downloads_dir);
     }
     dialog->set_current_name(suggested_name);
     Gtk::FileChooserNative* raw = dialog.get();
     dialog->signal_response().connect(guarded([this, raw, answer](int response) {
         std::string chosen;
-        if (response == Gtk::ResponseType::ACCEPT) {
-            if (auto file = raw->get_file()) {
-                chosen = file->get_path();
-            }
+        if (response == Gtk::RESPONSE_ACCEPT) {
+            chosen = raw->get_filename();
         }
         // Dropped after its own handler has returned.
         Glib::signal_idle().connect_once([this, raw, alive = std::weak_ptr<bool>(m_alive)] {
@@ -129,8 +129,8 @@ void Downloads::ask_with_file_chooser(Gtk::Window& parent, const std::string& su
 // The window of the page the download came from, when it still has one.
 Gtk::Window& Downloads::parent_for(const components::Download& download) {
     if (components::WebView* view = download.view()) {
-        if (auto* window = dynamic_cast<Gtk::Window*>(view->widget().get_root());
-            window && window->get_visible()) {
+        if (auto* window = dynamic_cast<Gtk::Window*>(view->widget().get_toplevel());
+            window && window->get_is_toplevel() && window->get_visible()) {
             return *window;
         }
     }
