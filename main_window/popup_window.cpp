@@ -21,14 +21,14 @@ PopupWindow::PopupWindow(components::WebView& opener, components::Skin& skin,
       m_strip(m_view, portal_base, help_page,
               [this, start = start_page_address(portal_base)] { m_view.navigate(start); }) {
     skin.apply(*this);
-    set_hide_on_close(true);
     set_title("");
     set_default_size(default_width, default_height);
     set_icon_name("tradewick");
-    m_overlay.set_child(m_view.widget());
-    m_strip.set_valign(Gtk::Align::START);
+    m_overlay.add(m_view.widget());
+    m_strip.set_valign(Gtk::ALIGN_START);
     m_overlay.add_overlay(m_strip);
-    set_child(m_overlay);
+    add(m_overlay);
+    m_overlay.show_all();  // the strip stays as the page has it
 
     auto& c = m_connections;
     c.push_back(
@@ -37,6 +37,9 @@ PopupWindow::PopupWindow(components::WebView& opener, components::Skin& skin,
         m_view.signal_close_requested().connect(guarded([this] { on_view_close_requested(); })));
     c.push_back(
         m_view.signal_title_changed().connect(guarded([this] { on_view_title_changed(); })));
+    // Closing only hides it; its owner destroys it, outside the handler that closed it.
+    c.push_back(signal_delete_event().connect(
+        [this](GdkEventAny* event) { return on_window_delete(event); }));
     c.push_back(signal_hide().connect([this] { on_window_hidden(); }));
 }
 
@@ -44,9 +47,9 @@ PopupWindow::~PopupWindow() {
     for (auto& c : m_connections) {
         c.disconnect();
     }
-    unset_child();
-    m_overlay.remove_overlay(m_strip);
-    m_overlay.unset_child();
+    remove();
+    m_overlay.Gtk::Container::remove(m_strip);
+    m_overlay.Gtk::Container::remove(m_view.widget());
 }
 
 void PopupWindow::on_view_ready_to_show() {
@@ -67,7 +70,7 @@ void PopupWindow::on_view_close_requested() {
 
 void PopupWindow::dismiss() {
     if (m_shown) {
-        close();  // hides it; the hide handler does the rest
+        hide();  // the hide handler does the rest
     } else {
         mark_closed();  // closed before it was ever shown
     }
@@ -75,6 +78,11 @@ void PopupWindow::dismiss() {
 
 void PopupWindow::on_view_title_changed() {
     set_title(m_view.location_name());
+}
+
+bool PopupWindow::on_window_delete(GdkEventAny*) {
+    hide();
+    return true;
 }
 
 void PopupWindow::on_window_hidden() {

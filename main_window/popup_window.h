@@ -6,7 +6,6 @@
 #include <gtkmm/window.h>
 
 #include <string>
-
 #include <vector>
 
 #include "components/skin.h"
@@ -46,6 +45,7 @@ class PopupWindow : public Gtk::Window {
     void on_view_ready_to_show();
     void on_view_close_requested();
     void on_view_title_changed();
+    bool on_window_delete(GdkEventAny* event);
     void on_window_hidden();
     void mark_closed();
 
