@@ -1,8 +1,7 @@
 #include "about_window/about_window.h"
 
-#include <gdkmm/texture.h>
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/cssprovider.h>
-#include <gtkmm/shortcutcontroller.h>
 #include <gtkmm/stylecontext.h>
 
 #include <stdexcept>
@@ -13,12 +12,6 @@
 #include "components/fatal_error.h"
 #include "components/skin.h"
 #include "core/about_text.h"
-
-// Last: Xlib's macros (None, Status, ...) must not reach the C++ headers above.
-#include <gdk/gdk.h>
-#ifdef GDK_WINDOWING_X11
-#include <gdk/x11/gdkx.h>
-#endif
 
 namespace tradewick {
 
@@ -46,7 +39,7 @@ constexpr const char* copyright_notice = "Copyright \u00A9 2026 Halvern";
 // The picture boxes' own border, not the skin's: two pixels, dark above and left, light below
 // and right, as a sunken frame is drawn.
 constexpr const char* sunken_css = R"css(
-picture.tw-sunken {
+.tw-sunken {
   border-style: solid;
   border-width: 1px;
   border-color: #808080 #ffffff #ffffff #808080;
@@ -60,23 +53,10 @@ int to_pixels(float twips) {
     return static_cast<int>(twips / twips_per_pixel);
 }
 
-// A dialog has no task-bar (or pager) button of its own. GDK offers this on X11 only.
-void keep_off_task_bar(Gtk::Window& window) {
-#ifdef GDK_WINDOWING_X11
-    GdkSurface* surface = window.get_surface() ? window.get_surface()->gobj() : nullptr;
-    if (surface && GDK_IS_X11_SURFACE(surface)) {
-        gdk_x11_surface_set_skip_taskbar_hint(surface, TRUE);
-        gdk_x11_surface_set_skip_pager_hint(surface, TRUE);
-    }
-#else
-    (void)window;
-#endif
-}
-
 }  // namespace
 
 AboutWindow::AboutWindow(Gtk::Window& parent, components::Skin& skin,
-                         Glib::RefPtr<Gdk::Paintable> logo)
+                         Glib::RefPtr<Gdk::Pixbuf> logo)
     : m_parent(parent), m_skin(skin), m_logo(std::move(logo)) {
     build_controls();
     try {
@@ -96,33 +76,31 @@ void AboutWindow::release_controls() {
     for (auto& c : m_connections) {
         c.disconnect();
     }
-    // The window keeps bare pointers to its default and focus widgets; let go of them while
-    // the controls still exist.
-    unset_default_widget();
-    unset_child();
+    remove();
 }
 
 void AboutWindow::build_controls() {
-    components::set_accessible_role(*this, Gtk::Accessible::Role::DIALOG);
-    // A fixed dialog over the main window: modal, no minimise or maximise, no icon.
+    components::set_accessible_role(*this, ATK_ROLE_DIALOG);
+    // A fixed dialog over the main window: modal, no minimise or maximise, no icon and no
+    // task-bar button of its own.
+    set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
     set_modal(true);
     set_transient_for(m_parent);
+    set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
     set_resizable(false);
-    // Closing only hides it; its owner then destroys it, outside the handler that closed it.
-    set_hide_on_close(true);
+    set_skip_taskbar_hint(true);
+    set_skip_pager_hint(true);
     set_default_size(to_pixels(client_width), to_pixels(client_height));
     m_client_area.set_size_request(to_pixels(client_width), to_pixels(client_height));
-    m_connections.push_back(signal_realize().connect([this] { keep_off_task_bar(*this); }));
 
     cmdOK.set_label("OK");
     components::set_mnemonic_caption(cmdInfo, "&More Info...");
 
     auto sunken = Gtk::CssProvider::create();
     sunken->load_from_data(sunken_css);
-    picAuthor.set_paintable(Gdk::Texture::create_from_resource(author_resource));
+    picAuthor.set_pixbuf(Gdk::Pixbuf::create_from_resource(author_resource));
     for (auto* pic : {&picLogo, &picAuthor}) {
-        pic->set_can_shrink(false);
-        pic->add_css_class("tw-sunken");
+        pic->get_style_context()->add_class("tw-sunken");
         pic->get_style_context()->add_provider(sunken, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
     // The logo is the product's, whose name the title gives; the other picture is the author's.
@@ -141,25 +119,42 @@ void AboutWindow::build_controls() {
     m_client_area.put(lblTitle, lblTitle_rect);
     m_client_area.put(lblVersion, lblVersion_rect);
     m_client_area.put(lblDesc, lblDesc_rect);
-    set_child(m_client_area);
+    add(m_client_area);
+    m_client_area.show_all();
 
     // Enter goes to OK unless a button has the focus, which then takes it itself.
-    set_default_widget(cmdOK);
+    cmdOK.set_can_default(true);
+    set_default(cmdOK);
     cmdOK.grab_focus();
 
     m_connections.push_back(cmdOK.signal_clicked().connect(guarded([this] { on_cmdOK_click(); })));
     m_connections.push_back(
         cmdInfo.signal_clicked().connect(guarded([this] { on_cmdInfo_click(); })));
+}
 
-    // Esc works as the cancel button: it goes to OK.
-    auto shortcuts = Gtk::ShortcutController::create();
-    shortcuts->add_shortcut(Gtk::Shortcut::create(
-        Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
-        Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-            guarded([this] { on_cmdOK_click(); })();
-            return true;
-        })));
-    add_controller(shortcuts);
+// The window manager offers moving and closing only: no minimise, maximise or resize.
+void AboutWindow::on_realize() {
+    Gtk::Window::on_realize();
+    if (auto window = get_window()) {
+        window->set_functions(Gdk::FUNC_MOVE | Gdk::FUNC_CLOSE);
+        window->set_decorations(Gdk::DECOR_BORDER | Gdk::DECOR_TITLE | Gdk::DECOR_MENU);
+    }
+}
+
+// Esc works as the cancel button: it goes to OK.
+bool AboutWindow::on_key_press_event(GdkEventKey* event) {
+    const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    if (event->keyval == GDK_KEY_Escape && modifiers == 0) {
+        guarded([this] { on_cmdOK_click(); })();
+        return true;
+    }
+    return Gtk::Window::on_key_press_event(event);
+}
+
+// The window manager's close ends it as OK does.
+bool AboutWindow::on_delete_event(GdkEventAny*) {
+    hide();
+    return true;
 }
 
 void AboutWindow::on_frmAbout_load() {
@@ -173,22 +168,23 @@ void AboutWindow::on_frmAbout_load() {
     if (!m_logo) {
         throw std::runtime_error("the main window's logo shows no picture");
     }
-    picLogo.set_paintable(m_logo);
-    const float width = static_cast<float>(m_logo->get_intrinsic_width()) * twips_per_pixel;
-    const float height = static_cast<float>(m_logo->get_intrinsic_height()) * twips_per_pixel;
+    picLogo.set_pixbuf(m_logo);
+    const float width = static_cast<float>(m_logo->get_width()) * twips_per_pixel;
+    const float height = static_cast<float>(m_logo->get_height()) * twips_per_pixel;
     m_client_area.set_rect(picLogo, {picLogo_origin.left, picLogo_origin.top,
                                      width + picture_border, height + picture_border});
 }
 
+// Closing hides it; its owner then destroys it, outside the handler that closed it.
 void AboutWindow::on_cmdOK_click() {
-    close();
+    hide();
 }
 
 // The owner's handler runs first, so the view has its address before the window closes; what
 // it throws goes on to the default error reporting and the window stays.
 void AboutWindow::on_cmdInfo_click() {
     m_signal_more_info.emit();
-    close();
+    hide();
 }
 
 }  // namespace tradewick

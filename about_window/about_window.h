@@ -1,14 +1,14 @@
 // frmAbout: the modal window that names the product, its version and its author.
 #pragma once
 
-#include <gdkmm/paintable.h>
+#include <gdkmm/pixbuf.h>
 #include <gtkmm/button.h>
-#include <gtkmm/picture.h>
 #include <gtkmm/window.h>
 #include <sigc++/signal.h>
 
 #include <vector>
 
+#include "components/crisp_image.h"
 #include "components/skin_label.h"
 #include "components/twips_layout.h"
 
@@ -18,21 +18,27 @@ namespace components {
 class Skin;
 }
 
-/// The About window: a fixed-size modal dialog over its parent window. Constructing it runs its
-/// load sequence; each opening makes a new one, so nothing carries over from the last. OK, More
-/// Info and the window manager's close only hide it; its owner destroys it once it is hidden.
+/// The About window: a fixed-size modal dialog over its parent window, with no minimise or
+/// maximise and no task-bar button. Constructing it runs its load sequence; each opening makes a
+/// new one, so nothing carries over from the last. OK, More Info, Esc and the window manager's
+/// close only hide it; its owner destroys it once it is hidden.
 class AboutWindow : public Gtk::Window {
   public:
     /// Builds the controls over `parent` and runs the load sequence, which dresses the window
     /// with `skin` and shows `logo`, the very picture object of the parent's logo. Throws when a
     /// load step fails (`logo` empty among them).
-    AboutWindow(Gtk::Window& parent, components::Skin& skin, Glib::RefPtr<Gdk::Paintable> logo);
+    AboutWindow(Gtk::Window& parent, components::Skin& skin, Glib::RefPtr<Gdk::Pixbuf> logo);
     /// Lets go of the controls before they are destroyed.
     ~AboutWindow() override;
 
     /// Raised by More Info before the window closes; its handler sends the parent's view to the
     /// information page.
     sigc::signal<void()>& signal_more_info() { return m_signal_more_info; }
+
+  protected:
+    void on_realize() override;
+    bool on_key_press_event(GdkEventKey* event) override;
+    bool on_delete_event(GdkEventAny* event) override;
 
   private:
     friend struct AboutWindowTestAccess;
@@ -46,14 +52,14 @@ class AboutWindow : public Gtk::Window {
 
     Gtk::Window& m_parent;
     components::Skin& m_skin;
-    Glib::RefPtr<Gdk::Paintable> m_logo;
+    Glib::RefPtr<Gdk::Pixbuf> m_logo;
     sigc::signal<void()> m_signal_more_info;
     std::vector<sigc::connection> m_connections;
 
     Gtk::Button cmdOK;
-    Gtk::Picture picLogo;
+    components::CrispImage picLogo;
     Gtk::Button cmdInfo;
-    Gtk::Picture picAuthor;
+    components::CrispImage picAuthor;
     components::SkinLabel lblTitle;
     components::SkinLabel lblVersion;
     components::SkinLabel lblDesc;
