@@ -10,6 +10,9 @@ namespace design {
 /// Client area of the main window when it is not maximized.
 inline constexpr float client_width = 11070;
 inline constexpr float client_height = 9180;
+/// Where the client area stands on the screen when the window is not maximized.
+inline constexpr float window_left = 3060;
+inline constexpr float window_top = 3345;
 
 // Directly on the window.
 inline constexpr TwipsRect fraBrowser{0, -70, 9720, 780};

@@ -2,17 +2,14 @@
 #pragma once
 
 #include <gtkmm/button.h>
-#include <gtkmm/messagedialog.h>
-#include <gtkmm/picture.h>
-#include <gtkmm/stringlist.h>
+#include <gtkmm/gesturemultipress.h>
 #include <gtkmm/window.h>
 
-#include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "components/crisp_image.h"
 #include "components/drop_down_list.h"
 #include "components/skin.h"
 #include "components/skin_label.h"
@@ -20,9 +17,12 @@
 #include "components/web_view.h"
 #include "main_window/downloads.h"
 #include "main_window/find_bar.h"
+#include "main_window/link_question.h"
 #include "main_window/loading_indicator.h"
 #include "main_window/notice.h"
 #include "main_window/origin_strip.h"
+#include "main_window/print_gate.h"
+#include "main_window/shortcuts.h"
 
 namespace tradewick {
 
@@ -52,12 +52,15 @@ class MainWindow : public Gtk::Window {
         m_downloads.set_asker(std::move(asker));
     }
 
+  protected:
+    bool on_key_press_event(GdkEventKey* event) override;
+
   private:
     friend struct MainWindowTestAccess;
 
     void build_controls();
     void connect_handlers();
-    void install_shortcuts();
+    std::vector<Shortcut> shortcut_table();
 
     // Handlers, one per event.
     void on_frmMain_load();
@@ -71,10 +74,13 @@ class MainWindow : public Gtk::Window {
     void on_mnuHelp_click();
     void on_mnuAbout_click();
     void on_about_more_info();
+    void on_about_hidden();
     void on_brwWebBrowser_before_navigate2();
     void on_brwWebBrowser_download_complete();
     void on_view_title_changed();
-    void on_surface_state_changed();
+    bool on_frmMain_window_state(GdkEventWindowState* event);
+    void on_frmMain_focus_moved(Gtk::Widget* focus);
+    void on_switch_focus_between_header_and_page();
 
     // The page tools (main_window_tools.cpp): popups, links for other programs, downloads,
     // zoom, find, print and the mouse's side buttons.
@@ -85,21 +91,16 @@ class MainWindow : public Gtk::Window {
     components::WebView* open_popup(components::WebView& opener);
     components::WebView* on_view_new_window(components::WebView& opener);
     void on_popup_closed();
-    void on_view_external_link(const std::string& uri, Gtk::Window& over);
-    void on_link_question_answered(int response);
-    void drop_link_question();
     void on_view_file_transfer_started(std::shared_ptr<components::Download> download);
+    bool on_view_scroll(GdkEventScroll* event);
     void on_view_ctrl_scroll(double dy);
+    void on_mouse_button_pressed(int presses, double x, double y);
     void on_mouse_side_button(unsigned button);
     void on_zoom_in();
     void on_zoom_out();
     void on_zoom_reset();
     void on_find();
     void on_print();
-    bool may_page_print() const;
-    void on_page_print_requested();
-    void on_print_dialog_closed();
-    void on_scale_changed();
 
     enum class Indicator { left_alone, switch_on };
     void go_to(std::string address, Indicator indicator = Indicator::left_alone);
@@ -108,24 +109,22 @@ class MainWindow : public Gtk::Window {
     MainWindowSettings m_settings;
     std::string strCurrentURL;
     std::unique_ptr<components::Skin> sknMain;
-    std::vector<std::string> m_entries;  // the category file's lines as read, in picker order
     std::vector<sigc::connection> m_connections;
     std::unique_ptr<AboutWindow> m_about;
+    std::vector<Shortcut> m_shortcuts;
+    Glib::RefPtr<Gtk::GestureMultiPress> m_mouse_buttons;  // the side buttons, before the page
+    Gtk::Widget* m_last_header_focus = nullptr;            // where F6 puts the focus back
+    // Outlives the views it guards, so none of them asks a gate that has gone.
+    PrintGate m_print_gate{[this] { return m_downloads.asking(); }};
 
     // Declared before the layouts that hold their widgets, so those are unparented first.
     components::WebView brwWebBrowser;
     std::vector<std::unique_ptr<PopupWindow>> m_popups;  // views related to brwWebBrowser
     double m_wheel_zoom = 0;                             // wheel turned towards the next zoom step
-    bool m_printing = false;                             // the print dialog is open
-    std::optional<std::chrono::steady_clock::time_point> m_last_print_closed;
-    // Asked before a link goes to another program; one at a time, over the window it came from.
-    std::unique_ptr<Gtk::MessageDialog> m_link_question;
-    sigc::connection m_link_question_answer;
-    Gtk::Window* m_link_question_over = nullptr;
-    std::string m_link_question_uri;
     FindBar m_find_bar{brwWebBrowser};
     OriginStrip m_origin_strip;
     Notice m_notice;
+    LinkQuestion m_link_question{m_notice};
     Downloads m_downloads{*this, m_notice};
     Gtk::Button cmdBack;
     Gtk::Button cmdForward;
@@ -136,8 +135,8 @@ class MainWindow : public Gtk::Window {
     components::DropDownList cboCat;
     Gtk::Button mnuAbout;
     Gtk::Button mnuHelp;
-    Gtk::Picture picLogo1;
-    Gtk::Picture picLogo2;
+    components::CrispImage picLogo1;
+    components::CrispImage picLogo2;
     components::TwipsLayout fraBrowser;
     components::TwipsLayout m_client_area;
     // Last, so its timer stops before any control it writes goes.
