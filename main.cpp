@@ -9,18 +9,14 @@
 #include "build_config.h"
 #include "components/fatal_error.h"
 #include "components/first_frame_report.h"
-#include "components/rendering.h"
 #include "core/addresses.h"
 #include "main_window/main_window.h"
 
 int main() {
-    // Before GTK starts its threads: the choice is handed over in the environment.
-    tradewick::components::choose_rendering_path();
     // Off unless the bench asks for it; its variable is read here, while no thread runs.
     tradewick::components::FirstFrameReport first_frame;
     // Every copy runs on its own, and the command line is not read.
-    auto app =
-        Gtk::Application::create("org.tradewick.Tradewick", Gio::Application::Flags::NON_UNIQUE);
+    auto app = Gtk::Application::create("org.tradewick.Tradewick", Gio::APPLICATION_NON_UNIQUE);
     std::unique_ptr<tradewick::MainWindow> window;
 
     app->signal_activate().connect([&] {
