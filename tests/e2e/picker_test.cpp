@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <gtkmm/settings.h>
+#include <gtkmm/treeview.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers.h"
 #include "harness.h"
 #include "main_window/layout.h"
 #include "window_access.h"
@@ -29,23 +31,50 @@ namespace fs = std::filesystem;
 constexpr const char* start_page_title = "Tradewick Market - Home";
 constexpr const char* long_entry = "Home Appliances and Everything Else For The Kitchen";
 
-// Every widget below `widget` (not itself) of `type`; only mapped ones when `mapped`.
+// Every widget below `widget` (not itself) of `type`, the toolkit's inner parts included; only
+// mapped ones when `mapped`.
 std::vector<GtkWidget*> descendants(GtkWidget* widget, GType type, bool mapped) {
     std::vector<GtkWidget*> out;
-    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
-         child = gtk_widget_get_next_sibling(child)) {
-        if (G_TYPE_CHECK_INSTANCE_TYPE(child, type) && (!mapped || gtk_widget_get_mapped(child))) {
-            out.push_back(child);
-        }
-        const auto below = descendants(child, type, mapped);
-        out.insert(out.end(), below.begin(), below.end());
+    if (!GTK_IS_CONTAINER(widget)) {
+        return out;
     }
+    struct Walk {
+        GType type;
+        bool mapped;
+        std::vector<GtkWidget*>* out;
+    } walk{type, mapped, &out};
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+            auto* w = static_cast<Walk*>(data);
+            if (G_TYPE_CHECK_INSTANCE_TYPE(child, w->type) &&
+                (!w->mapped || gtk_widget_get_mapped(child))) {
+                w->out->push_back(child);
+            }
+            const auto below = descendants(child, w->type, w->mapped);
+            w->out->insert(w->out->end(), below.begin(), below.end());
+        },
+        &walk);
     return out;
 }
 
-std::string inscription_text(GtkWidget* widget) {
-    const char* text = gtk_inscription_get_text(GTK_INSCRIPTION(widget));
-    return text ? text : "";
+// The text the open list shows in row `path`, as its cell renderer draws it.
+std::string row_text(Gtk::TreeView& list, const Gtk::TreeModel::Path& path) {
+    Gtk::TreeViewColumn* column = list.get_column(0);
+    const auto iter = list.get_model()->get_iter(path);
+    if (!column || !iter) {
+        return {};
+    }
+    column->cell_set_cell_data(list.get_model(), iter, false, false);
+    const auto cells = column->get_cells();
+    if (cells.empty()) {
+        return {};
+    }
+    char* text = nullptr;
+    g_object_get(cells.front()->gobj(), "text", &text, nullptr);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
 }
 
 // The path the server logs for the category page of `entry`.
@@ -58,6 +87,8 @@ std::string page_path(const std::string& entry) {
 
 class PickerTest : public testing::Test {
   protected:
+    void SetUp() override { TWK_SKIP_UNLESS_AVAILABLE(Driver::x_input); }
+
     void TearDown() override {
         m_window.reset();
         EXPECT_TRUE(m_log.problems().empty()) << m_log.problems().front();
@@ -134,61 +165,56 @@ class PickerTest : public testing::Test {
         return m_entries[at];
     }
 
-    static GtkWidget* popover(MainWindowTestAccess& access) {
-        const auto found = descendants(GTK_WIDGET(access.cboCat().gobj()), GTK_TYPE_POPOVER, false);
-        return found.empty() ? nullptr : found.front();
-    }
-
-    // What the closed picker shows: the texts of its visible parts.
+    // What the closed picker shows: the texts of its visible labels.
     static std::string shown_text(MainWindowTestAccess& access) {
         std::string out;
-        GtkWidget* picker = GTK_WIDGET(access.cboCat().gobj());
-        for (GtkWidget* button : descendants(picker, GTK_TYPE_TOGGLE_BUTTON, true)) {
-            for (GtkWidget* label : descendants(button, GTK_TYPE_LABEL, true)) {
-                out += gtk_label_get_text(GTK_LABEL(label));
-            }
-            for (GtkWidget* text : descendants(button, GTK_TYPE_INSCRIPTION, true)) {
-                out += inscription_text(text);
-            }
+        for (GtkWidget* label :
+             descendants(GTK_WIDGET(access.cboCat().gobj()), GTK_TYPE_LABEL, true)) {
+            out += gtk_label_get_text(GTK_LABEL(label));
         }
         return out;
     }
 
-    // The row of the open list that shows `shown`.
-    static GtkWidget* row(MainWindowTestAccess& access, const std::string& shown) {
-        GtkWidget* list = popover(access);
-        if (!list) {
-            return nullptr;
-        }
-        for (GtkWidget* text : descendants(list, GTK_TYPE_INSCRIPTION, true)) {
-            if (inscription_text(text) == shown) {
-                return text;
+    // The row of the open list that shows `shown`; empty when none does.
+    static Gtk::TreeModel::Path row(MainWindowTestAccess& access, const std::string& shown) {
+        Gtk::TreeView& list = access.cboCat().list_view();
+        const auto rows = list.get_model()->children();
+        for (auto it = rows.begin(); it != rows.end(); ++it) {
+            Gtk::TreeModel::Path path = list.get_model()->get_path(it);
+            if (row_text(list, path) == shown) {
+                return path;
             }
         }
-        return nullptr;
+        return {};
     }
 
     static bool list_shown(MainWindowTestAccess& access) {
-        GtkWidget* list = popover(access);
-        return access.cboCat().is_open() && list && gtk_widget_get_mapped(list);
+        return access.cboCat().is_open() && access.cboCat().list_window().get_mapped() &&
+               access.cboCat().list_view().get_mapped();
     }
 
     // Opens the list with a real click on the picker; returns once it is drawn on screen.
     void open_list(MainWindowTestAccess& access) {
-        auto& picker = access.cboCat();
-        mouse_at(picker, picker.get_width() / 2.0, picker.get_height() / 2.0, {"click", "1"});
+        click_middle(access.cboCat());
         ASSERT_TRUE(spin_until([&] { return list_shown(access); }));
-        ASSERT_TRUE(wait_for_frames(popover(access)));
+        ASSERT_TRUE(wait_for_frames(access.cboCat().list_view()));
         x_round_trip();
     }
 
     // Moves the pointer onto the row showing `shown` in the open list, and runs `then` there.
     void at_row(MainWindowTestAccess& access, const std::string& shown,
                 const std::vector<std::string>& then) {
-        GtkWidget* r = nullptr;
-        ASSERT_TRUE(spin_until([&] { return (r = row(access, shown)) != nullptr; })) << shown;
-        mouse_at(*Glib::wrap(r), gtk_widget_get_width(r) / 2.0, gtk_widget_get_height(r) / 2.0,
-                 then);
+        Gtk::TreeView& list = access.cboCat().list_view();
+        const Gtk::TreeModel::Path path = row(access, shown);
+        ASSERT_FALSE(path.empty()) << shown;
+        Gdk::Rectangle area;
+        list.get_background_area(path, *list.get_column(0), area);
+        int x = 0, y = 0;
+        list.convert_bin_window_to_widget_coords(area.get_x() + area.get_width() / 2,
+                                                 area.get_y() + area.get_height() / 2, x, y);
+        ASSERT_TRUE(x > 0 && y > 0 && x < list.get_width() && y < list.get_height())
+            << shown << " is not in sight at " << x << ", " << y;
+        mouse_at(list, x, y, then);
     }
 
     // A real click on the row showing `shown` in the list, which is opened first if need be.
@@ -212,8 +238,7 @@ class PickerTest : public testing::Test {
     }
 
     bool picker_focused(MainWindowTestAccess& access) const {
-        auto* focus = m_window->get_focus();
-        return focus && (focus == &access.cboCat() || focus->is_ancestor(access.cboCat()));
+        return focus_within(*m_window, access.cboCat());
     }
 
     LogWatch m_log;
@@ -367,14 +392,13 @@ TEST_F(PickerTest, LongAndLineFeedEntriesLeaveThePickerItsSizeAndTheButtonsBesid
     // The About and Help buttons as the X server shows them, nothing picked yet.
     auto buttons_on_screen = [&] {
         x_round_trip();
-        const Screenshot shot = screenshot(m_window->get_surface()->gobj());
+        const Screenshot shot = screenshot(*m_window);
         std::vector<unsigned> pixels;
         for (Gtk::Widget* button : {&access.mnuAbout(), &access.mnuHelp()}) {
-            const graphene_rect_t box = box_in_surface(*button);
-            for (int y = 0; y < box.size.height; ++y) {
-                for (int x = 0; x < box.size.width; ++x) {
-                    pixels.push_back(shot.at(static_cast<int>(box.origin.x) + x,
-                                             static_cast<int>(box.origin.y) + y));
+            const Gdk::Rectangle box = box_in_window(*button);
+            for (int y = 0; y < box.get_height(); ++y) {
+                for (int x = 0; x < box.get_width(); ++x) {
+                    pixels.push_back(shot.at(box.get_x() + x, box.get_y() + y));
                 }
             }
         }
@@ -403,12 +427,11 @@ TEST_F(PickerTest, LongAndLineFeedEntriesLeaveThePickerItsSizeAndTheButtonsBesid
         EXPECT_EQ(m_window->current_url(), m_server->base_url() + page_path(c.entry));
         EXPECT_EQ(shown_text(access), c.shown);
         ASSERT_TRUE(wait_for_frames(*m_window, 3));
-        graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, 0, 0);
-        ASSERT_TRUE(gtk_widget_compute_bounds(access.cboCat().gobj(), access.frame().gobj(), &box));
-        EXPECT_EQ(box.origin.x, std::lround(design::cboCat.left / twips_per_pixel));
-        EXPECT_EQ(box.origin.y, std::lround(design::cboCat.top / twips_per_pixel));
-        EXPECT_EQ(box.size.width, std::lround(design::cboCat.width / twips_per_pixel));
-        EXPECT_EQ(box.size.height, std::lround(design::cboCat.height / twips_per_pixel));
+        const Gdk::Rectangle box = bounds_in(access.cboCat(), access.frame());
+        EXPECT_EQ(box.get_x(), std::lround(design::cboCat.left / twips_per_pixel));
+        EXPECT_EQ(box.get_y(), std::lround(design::cboCat.top / twips_per_pixel));
+        EXPECT_EQ(box.get_width(), std::lround(design::cboCat.width / twips_per_pixel));
+        EXPECT_EQ(box.get_height(), std::lround(design::cboCat.height / twips_per_pixel));
         EXPECT_TRUE(buttons_on_screen() == before) << "the About or Help button looks otherwise";
     }
 }
@@ -418,12 +441,9 @@ TEST_F(PickerTest, ACutEntryOfTheOpenListShowsItsWholeTextAsTooltip) {
     // The texts of the tooltips shown.
     auto tooltips = [&] {
         std::vector<std::string> texts;
-        GtkWidget* window = GTK_WIDGET(m_window->gobj());
-        for (GtkWidget* w : descendants(window, GTK_TYPE_WIDGET, true)) {
-            if (std::string(G_OBJECT_TYPE_NAME(w)) == "GtkTooltipWindow") {
-                for (GtkWidget* label : descendants(w, GTK_TYPE_LABEL, true)) {
-                    texts.emplace_back(gtk_label_get_text(GTK_LABEL(label)));
-                }
+        for (GtkWindow* w : toplevels_of_type("GtkTooltipWindow")) {
+            for (GtkWidget* label : descendants(GTK_WIDGET(w), GTK_TYPE_LABEL, true)) {
+                texts.emplace_back(gtk_label_get_text(GTK_LABEL(label)));
             }
         }
         return texts;
@@ -441,14 +461,14 @@ TEST_F(PickerTest, ACutEntryOfTheOpenListShowsItsWholeTextAsTooltip) {
 
 TEST_F(PickerTest, WithoutACompositorTheOpenListHasNoBlackFrame) {
     auto access = open({"Books", "Toys", long_entry});
-    ASSERT_FALSE(gdk_display_is_composited(gdk_display_get_default()))
+    ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default()))
         << "this test needs an X server without a compositor";
     click_entry(access, "Toys");
     expect_pages(access, {page_path("Toys")});
     open_list(access);
-    ASSERT_TRUE(wait_for_frames(popover(access), 3));
+    ASSERT_TRUE(wait_for_frames(access.cboCat().list_view(), 3));
     x_round_trip();
-    const Screenshot shot = screenshot(gtk_native_get_surface(GTK_NATIVE(popover(access))));
+    const Screenshot shot = screenshot(access.cboCat().list_window());
     ASSERT_GT(shot.width, 20);
     ASSERT_GT(shot.height, 20);
     // The list's edge: what a shadow's or a gap's room would take, drawn black where nothing
@@ -475,21 +495,83 @@ TEST_F(PickerTest, AHundredThousandEntriesOpenAtOnceOnTheScreen) {
     for (int i = 0; i < 100000; ++i) {
         entries.push_back("Category " + std::to_string(i));
     }
+    // The window comes to rest with every line in the picker.
     auto access = open(entries, 10);
+    EXPECT_EQ(access.entries().size(), entries.size());
     open_list(access);
-    GtkWidget* list = popover(access);
-    // Rows only for what the list shows, not one for each entry.
-    const std::size_t rows = descendants(list, GTK_TYPE_INSCRIPTION, false).size();
-    EXPECT_GT(rows, 5u);
-    EXPECT_LT(rows, 1000u);
-    const ScreenRect where = on_screen(gtk_native_get_surface(GTK_NATIVE(list)));
-    const ScreenRect screen = screen_of(gtk_native_get_surface(GTK_NATIVE(list)));
+    Gtk::TreeView& list = access.cboCat().list_view();
+    EXPECT_EQ(list.get_model()->children().size(), entries.size());
+    // Rows of one height, laid out only for what the list shows, not one for each entry.
+    EXPECT_TRUE(list.get_fixed_height_mode());
+    Gtk::TreeModel::Path first, last;
+    ASSERT_TRUE(list.get_visible_range(first, last));
+    const int shown_rows = last[0] - first[0] + 1;
+    EXPECT_GT(shown_rows, 5);
+    EXPECT_LT(shown_rows, 1000);
+    const ScreenRect where = on_screen(access.cboCat().list_window());
+    const ScreenRect screen = screen_of(access.cboCat().list_window());
     EXPECT_GE(where.x, screen.x);
     EXPECT_GE(where.y, screen.y);
     EXPECT_LE(where.x + where.width, screen.x + screen.width);
     EXPECT_LE(where.y + where.height, screen.y + screen.height);
     click_entry(access, "Category 7");
     expect_pages(access, {page_path("Category 7")});
+
+    // The keys reach the far end of the list as they reach the near one.
+    struct Case {
+        const char* keys;
+        const char* picked;
+    };
+    const Case cases[] = {
+        {"End", "Category 99999"}, {"Up", "Category 99998"}, {"Home", "Category 0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        if (!picker_focused(access)) {
+            press_keys(*m_window, "alt+c");
+            ASSERT_TRUE(spin_until([&] { return picker_focused(access); }));
+        }
+        m_server->clear_log();
+        press_keys(*m_window, c.keys);
+        expect_pages(access, {page_path(c.picked)});
+        EXPECT_EQ(picked(access), c.picked);
+        EXPECT_EQ(shown_text(access), c.picked);
+    }
+}
+
+TEST_F(PickerTest, TabAndShiftTabLeaveThePicker) {
+    auto access = open({"Books", "Toys"});
+    struct Case {
+        const char* name;
+        bool picked_first;  // an entry clicked in the list first, leaving the focus there
+        const char* keys;
+        Gtk::Widget* lands_on;
+    };
+    const Case cases[] = {
+        {"Shift+Tab", false, "shift+Tab", &access.cmdHome()},
+        {"Tab", false, "Tab", &access.mnuAbout()},
+        {"Shift+Tab after a pick", true, "shift+Tab", &access.cmdHome()},
+        {"Tab after a pick", true, "Tab", &access.mnuAbout()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.picked_first) {
+            click_entry(access, "Toys");
+            expect_pages(access, {page_path("Toys")});
+        }
+        if (!picker_focused(access)) {
+            press_keys(*m_window, "alt+c");
+        }
+        ASSERT_TRUE(spin_until([&] { return picker_focused(access); }));
+        m_server->clear_log();
+        press_keys(*m_window, c.keys);
+        EXPECT_TRUE(spin_until([&] { return focus_within(*m_window, *c.lands_on); }))
+            << (m_window->get_focus() ? G_OBJECT_TYPE_NAME(m_window->get_focus()->gobj())
+                                      : "no focus");
+        EXPECT_FALSE(picker_focused(access));
+        // Leaving picks nothing.
+        expect_pages(access, {});
+        EXPECT_FALSE(access.cboCat().is_open());
+    }
 }
 
 }  // namespace
