@@ -15,9 +15,11 @@
 #include <iterator>
 #include <memory>
 
+#include "components/drop_down_list.h"
 #include "components/skin.h"
 #include "components/skin_label.h"
 #include "components/twips_layout.h"
+#include "harness.h"
 
 #ifndef TRADEWICK_SKIN_FILE_FOR_TESTS
 #error "TRADEWICK_SKIN_FILE_FOR_TESTS must name the packed skin file"
@@ -36,31 +38,17 @@ SkinData packed_skin() {
     return parse_skin(bytes);
 }
 
-// Runs the main loop until `done` holds; a window that never gets there fails the test after a
-// generous while instead of hanging it.
-bool spin_until(const std::function<bool()>& done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > give_up) {
-            return false;
-        }
-        g_main_context_iteration(nullptr, FALSE);
-    }
-    return true;
-}
+using e2e::bounds_in;
+using e2e::spin_until;
 
-// Shows `window` and waits until it is mapped, laid out and has drawn two frames.
+// Shows `window` and everything in it, and waits until it is mapped, laid out and has drawn two
+// frames.
 void show_and_settle(Gtk::Window& window) {
+    window.show_all();
     window.present();
-    int frames = 0;
-    const guint tick = window.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
-        ++frames;
-        return true;
-    });
-    const bool settled =
-        spin_until([&] { return window.get_mapped() && window.get_width() > 0 && frames >= 2; });
-    window.remove_tick_callback(tick);
-    ASSERT_TRUE(settled) << "window was never mapped and drawn";
+    ASSERT_TRUE(spin_until([&] { return window.get_mapped() && window.get_width() > 0; }))
+        << "window was never mapped";
+    ASSERT_TRUE(e2e::wait_for_frames(window)) << "window was never drawn";
 }
 
 // What GTK's parser says of `css`, one line per error; empty when it parses cleanly.
@@ -69,9 +57,16 @@ std::vector<std::string> css_parse_errors(const std::string& css) {
     auto provider = Gtk::CssProvider::create();
     provider->signal_parsing_error().connect(
         [&](const Glib::RefPtr<const Gtk::CssSection>& section, const Glib::Error& error) {
-            errors.push_back(section->to_string() + ": " + error.what());
+            errors.push_back("line " + std::to_string(section->get_start_line() + 1) + ": " +
+                             error.what());
         });
-    provider->load_from_data(css);
+    try {
+        provider->load_from_data(css);
+    } catch (const Glib::Error& error) {
+        if (errors.empty()) {
+            errors.push_back(error.what());
+        }
+    }
     return errors;
 }
 
@@ -80,7 +75,6 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;
-    Glib::RefPtr<Gdk::Texture> texture;
 
     Rgb at(int x, int y) const {
         if (x < 0 || y < 0 || x >= width || y >= height) {
@@ -91,64 +85,37 @@ struct Picture {
         const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
         return {p[0], p[1], p[2]};
     }
+
+    void save_to_png(const std::string& path) {
+        Gdk::Pixbuf::create_from_data(rgba.data(), Gdk::COLORSPACE_RGB, true, 8, width, height,
+                                      width * 4)
+            ->save(path, "png");
+    }
 };
 
-// Draws `widget` as its window would, through the window's own renderer. A widget paintable
-// shows what the widget drew in its last paint, so first a fresh paint is waited for.
+// Draws `widget` as its window would, and reads the pixels back.
 Picture render(Gtk::Widget& widget) {
-    auto paintable = Gtk::WidgetPaintable::create(widget);
-    bool painted = false;
-    auto repainted = paintable->signal_invalidate_contents().connect([&] { painted = true; });
-    widget.queue_draw();
-    const bool fresh = spin_until([&] { return painted; });
-    repainted.disconnect();
-    if (!fresh) {
-        ADD_FAILURE() << "widget was not painted";
-        return {};
-    }
-    const int w = widget.get_width();
-    const int h = widget.get_height();
-    auto snapshot = Gtk::Snapshot::create();
-    paintable->snapshot(snapshot, w, h);
-    GskRenderNode* node = gtk_snapshot_to_node(snapshot->gobj());
-    EXPECT_NE(node, nullptr) << "nothing drawn";
-    GskRenderer* renderer = gtk_native_get_renderer(widget.get_native()->gobj());
-    const graphene_rect_t area =
-        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(w), static_cast<float>(h));
-    GdkTexture* texture = node ? gsk_renderer_render_texture(renderer, node, &area) : nullptr;
-    if (node) {
-        gsk_render_node_unref(node);
-    }
+    const e2e::Rendering drawn = e2e::render(widget);
     Picture picture;
-    if (!texture) {
-        ADD_FAILURE() << "no texture rendered";
-        return picture;
-    }
-    picture.texture = Glib::wrap(texture);  // takes the reference
-    picture.width = gdk_texture_get_width(texture);
-    picture.height = gdk_texture_get_height(texture);
-    // gdk_texture_download gives premultiplied B, G, R, A bytes (cairo ARGB32, little endian).
-    std::vector<uint8_t> bgra(static_cast<size_t>(picture.width) * picture.height * 4);
-    gdk_texture_download(texture, bgra.data(), static_cast<gsize>(picture.width) * 4);
-    picture.rgba.resize(bgra.size());
-    for (size_t i = 0; i < bgra.size(); i += 4) {
-        const uint8_t a = bgra[i + 3];
+    picture.width = drawn.width;
+    picture.height = drawn.height;
+    picture.rgba.resize(drawn.rgba.size());
+    for (size_t i = 0; i + 3 < drawn.rgba.size(); i += 4) {
+        const uint8_t a = drawn.rgba[i + 3];
         auto straight = [a](uint8_t v) {
             return a == 0 ? uint8_t{0} : static_cast<uint8_t>(std::min(255, v * 255 / a));
         };
-        picture.rgba[i] = straight(bgra[i + 2]);
-        picture.rgba[i + 1] = straight(bgra[i + 1]);
-        picture.rgba[i + 2] = straight(bgra[i]);
+        picture.rgba[i] = straight(drawn.rgba[i]);
+        picture.rgba[i + 1] = straight(drawn.rgba[i + 1]);
+        picture.rgba[i + 2] = straight(drawn.rgba[i + 2]);
         picture.rgba[i + 3] = a;
     }
     return picture;
 }
 
-// The border box of `widget` in the coordinates of `window`.
-graphene_rect_t bounds_in(Gtk::Widget& widget, Gtk::Widget& window) {
-    graphene_rect_t r = GRAPHENE_RECT_INIT(0, 0, 0, 0);
-    EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), window.gobj(), &r));
-    return r;
+// A rectangle in pixels given in twips, for a place in a TwipsLayout.
+TwipsRect px(int x, int y, int width, int height) {
+    return {x * 15.0f, y * 15.0f, width * 15.0f, height * 15.0f};
 }
 
 bool near(Rgb a, Rgb b, int tolerance) {
@@ -177,10 +144,9 @@ class SampleWindow : public Gtk::Window {
     SampleWindow() {
         set_title("Tradewick skin");
         set_default_size(560, 300);
-        set_child(m_root);
+        add(m_root);
 
-        m_header.add_css_class(skin_header_class);
-        m_header.set_overflow(Gtk::Overflow::HIDDEN);
+        m_header.get_style_context()->add_class(skin_header_class);
         m_header.set_size_request(560, 52);
         m_root.put(m_header, 0, -5);  // the frame's top edge lies 70 twips above the client area
 
@@ -190,13 +156,11 @@ class SampleWindow : public Gtk::Window {
         }
         m_category_label.set_caption_with_mnemonic("Select &Category");
         m_category_label.set_font("MS Sans Serif", 8.25, 400);
-        m_category_label.set_size_request(97, 17);
         m_category_label.set_mnemonic_widget(m_categories);
-        m_header.put(m_category_label, 293, 10);
-        m_categories.set_model(Gtk::StringList::create({"Books", "Computers", "Garden", "Music"}));
+        m_header.put(m_category_label, px(293, 10, 97, 17));
+        m_categories.set_texts({"Books", "Computers", "Garden", "Music"});
         m_categories.set_selected(1);
-        m_categories.set_size_request(121, 21);
-        m_header.put(m_categories, 288, 25);
+        m_header.put(m_categories, px(288, 25, 121, 21));
         add_button("&About", 416, 16);
         add_button("Hel&p", 472, 16);
 
@@ -217,10 +181,10 @@ class SampleWindow : public Gtk::Window {
         m_check_on.set_active(true);
         m_radio_a.set_label("Radio off");
         m_radio_b.set_label("Radio on");
-        m_radio_b.set_group(m_radio_a);
+        m_radio_b.join_group(m_radio_a);
         m_radio_b.set_active(true);
         m_radio_off.set_label("Disabled");
-        m_radio_off.set_group(m_radio_a);
+        m_radio_off.join_group(m_radio_a);
         m_radio_off.set_sensitive(false);
         m_root.put(m_check_off, 216, 62);
         m_root.put(m_check_on, 216, 86);
@@ -231,7 +195,7 @@ class SampleWindow : public Gtk::Window {
         m_text.get_buffer()->set_text(
             "A scrolled view.\nIts sliders come from the skin's slider images.\n\n1\n2\n3\n4\n5\n"
             "6\n7\n8\n9\n10 and a line that is long enough to need the horizontal scroll bar.");
-        m_scroller.set_child(m_text);
+        m_scroller.add(m_text);
         m_scroller.set_overlay_scrolling(false);
         m_scroller.set_size_request(200, 120);
         m_root.put(m_scroller, 340, 62);
@@ -243,9 +207,9 @@ class SampleWindow : public Gtk::Window {
 
     Gtk::Button& first_button() { return *m_buttons.front(); }
     std::vector<std::unique_ptr<Gtk::Button>>& buttons() { return m_buttons; }
-    Gtk::Fixed& header() { return m_header; }
+    TwipsLayout& header() { return m_header; }
     Gtk::Entry& entry() { return m_entry; }
-    Gtk::DropDown& categories() { return m_categories; }
+    DropDownList& categories() { return m_categories; }
 
   private:
     void add_button(const std::string& caption, int x, int y) {
@@ -254,19 +218,19 @@ class SampleWindow : public Gtk::Window {
             mnemonic += c == '&' ? '_' : c;
         }
         auto button = std::make_unique<Gtk::Button>(mnemonic, true);
-        button->set_size_request(49, 24);
-        m_header.put(*button, x, y);
+        m_header.put(*button, px(x, y, 49, 24));
         m_buttons.push_back(std::move(button));
     }
 
     Gtk::Fixed m_root;
-    Gtk::Fixed m_header;
+    TwipsLayout m_header;  // as the main window's header: drawn with the skin's panel, clipping
     std::vector<std::unique_ptr<Gtk::Button>> m_buttons;
     SkinLabel m_category_label;
-    Gtk::DropDown m_categories;
+    DropDownList m_categories;
     SkinLabel m_title;
     SkinLabel m_desc;
-    Gtk::CheckButton m_check_off, m_check_on, m_radio_a, m_radio_b, m_radio_off;
+    Gtk::CheckButton m_check_off, m_check_on;
+    Gtk::RadioButton m_radio_a, m_radio_b, m_radio_off;
     Gtk::ScrolledWindow m_scroller;
     Gtk::TextView m_text;
     Gtk::Entry m_entry;
@@ -307,14 +271,14 @@ TEST(Skin, DressedWindowHasTheBackColourAnUndressedOneDoesNot) {
     const Picture undressed = render(plain);
     EXPECT_FALSE(near(undressed.at(bare_x, bare_y), back_color, 20))
         << str(undressed.at(bare_x, bare_y));
-    EXPECT_FALSE(plain.has_css_class(skinned_window_class));
+    EXPECT_FALSE(plain.get_style_context()->has_class(skinned_window_class));
 
     if (const char* path = std::getenv("TWK_SKIN_SCREENSHOT")) {
         // For the picture, keyboard focus shown on Help as after a Tab.
         dressed.buttons().back()->grab_focus();
         dressed.set_focus_visible(true);
         show_and_settle(dressed);
-        render(dressed).texture->save_to_png(path);
+        render(dressed).save_to_png(path);
     }
 }
 
@@ -346,14 +310,14 @@ TEST(Skin, HeaderButtonsFitTheirFixedSize) {
     show_and_settle(window);
     for (auto& button : window.buttons()) {
         SCOPED_TRACE(button->get_label());
-        int min_w = 0, nat_w = 0, min_h = 0, nat_h = 0, b1 = 0, b2 = 0;
-        button->measure(Gtk::Orientation::HORIZONTAL, -1, min_w, nat_w, b1, b2);
-        button->measure(Gtk::Orientation::VERTICAL, 49, min_h, nat_h, b1, b2);
+        int min_w = 0, nat_w = 0, min_h = 0, nat_h = 0;
+        button->get_preferred_width(min_w, nat_w);
+        button->get_preferred_height_for_width(49, min_h, nat_h);
         EXPECT_LE(nat_w, 49);
         EXPECT_LE(nat_h, 24);
-        const graphene_rect_t box = bounds_in(*button, window);
-        EXPECT_EQ(box.size.width, 49);
-        EXPECT_EQ(box.size.height, 24);
+        const Gdk::Rectangle box = bounds_in(*button, window);
+        EXPECT_EQ(box.get_width(), 49);
+        EXPECT_EQ(box.get_height(), 24);
     }
 }
 
@@ -368,9 +332,9 @@ TEST(Skin, ButtonsAndHeaderAreDrawnFromTheSkinImages) {
     // The header's corners: the panel image's unscaled 8 px corners over the panel colour
     // (the frame's top edge lies 5 px above the window); its middle: the image's middle.
     const SkinImage* panel = data.find_image("galaxy.bmp");
-    const graphene_rect_t header = bounds_in(window.header(), window);
-    const int hx = static_cast<int>(header.origin.x), hy = static_cast<int>(header.origin.y);
-    const int hw = static_cast<int>(header.size.width), hh = static_cast<int>(header.size.height);
+    const Gdk::Rectangle header = bounds_in(window.header(), window);
+    const int hx = header.get_x(), hy = header.get_y();
+    const int hw = header.get_width(), hh = header.get_height();
     struct Spot {
         int x, y;         // in the widget
         uint32_t ix, iy;  // in the image
@@ -394,9 +358,9 @@ TEST(Skin, ButtonsAndHeaderAreDrawnFromTheSkinImages) {
         uint32_t column;  // in the button image
     };
     const State states[] = {
-        {0, Gtk::StateFlags::NORMAL, 0},
-        {3, Gtk::StateFlags::PRELIGHT, 1},
-        {4, Gtk::StateFlags::ACTIVE, 2},
+        {0, Gtk::STATE_FLAG_NORMAL, 0},
+        {3, Gtk::STATE_FLAG_PRELIGHT, 1},
+        {4, Gtk::STATE_FLAG_ACTIVE, 2},
     };
     for (const State& state : states) {
         window.buttons()[state.button]->set_state_flags(state.flags, false);
@@ -408,8 +372,8 @@ TEST(Skin, ButtonsAndHeaderAreDrawnFromTheSkinImages) {
         SCOPED_TRACE(widget.get_label());
         const SkinImage image =
             crop(*data.find_image("galaxy-button.bmp"), 24 * state.column, 0, 24, 28);
-        const graphene_rect_t box = bounds_in(widget, window);
-        const int bx = static_cast<int>(box.origin.x), by = static_cast<int>(box.origin.y);
+        const Gdk::Rectangle box = bounds_in(widget, window);
+        const int bx = box.get_x(), by = box.get_y();
         auto under = [&](int y) { return states_picture.at(bx - 2, by + y); };
         for (const Spot& s : {Spot{3, 3, 3, 3}, Spot{45, 20, 20, 24}, Spot{2, 21, 2, 25}}) {
             const Rgb expected = over(image, s.ix, s.iy, under(s.y));
@@ -434,18 +398,18 @@ class HeaderWindow : public Gtk::Window {
     HeaderWindow(Skin& skin, bool drawn) {
         set_default_size(560, 52);
         set_decorated(false);
-        Gtk::Widget& header = drawn ? static_cast<Gtk::Widget&>(m_drawn) : m_styled;
-        header.add_css_class(skin_header_class);
+        TwipsLayout& header = drawn ? m_drawn : m_styled;
+        header.get_style_context()->add_class(skin_header_class);
         if (drawn) {
-            m_drawn.add_css_class(skin_drawn_panel_class);
+            m_drawn.get_style_context()->add_class(skin_drawn_panel_class);
             m_drawn.set_backdrop(
-                [&skin](int w, int h, int scale) { return skin.panel_texture(w, h, scale); });
+                [&skin](int w, int h, int scale) { return skin.panel_surface(w, h, scale); });
         }
-        set_child(header);
+        add(header);
     }
 
   private:
-    Gtk::Fixed m_styled;
+    TwipsLayout m_styled;  // its background drawn from the style sheet
     TwipsLayout m_drawn;
 };
 
@@ -490,9 +454,9 @@ TEST(Skin, PanelPictureIsMadeAgainOnlyWhenTheHeaderChangesSize) {
     header.set_backdrop([&](int w, int h, int scale) {
         ++made;
         last_size = {w, h};
-        return skin.panel_texture(w, h, scale);
+        return skin.panel_surface(w, h, scale);
     });
-    window.set_child(header);
+    window.add(header);
     skin.apply(window);
     show_and_settle(window);
     ASSERT_EQ(made, 1);
@@ -509,19 +473,6 @@ TEST(Skin, PanelPictureIsMadeAgainOnlyWhenTheHeaderChangesSize) {
     EXPECT_EQ(last_size, std::make_pair(400, 60));
 }
 
-// The first descendant of `widget` whose CSS name is `css_name`.
-Gtk::Widget* find_node(Gtk::Widget& widget, const char* css_name) {
-    for (Gtk::Widget* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
-        if (gtk_widget_get_css_name(child->gobj()) == std::string_view(css_name)) {
-            return child;
-        }
-        if (Gtk::Widget* found = find_node(*child, css_name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 TEST(Skin, PickerListIsAPanelColouredBox) {
     const SkinData data = packed_skin();
     Skin skin(data);
@@ -529,33 +480,35 @@ TEST(Skin, PickerListIsAPanelColouredBox) {
     skin.apply(window);
     show_and_settle(window);
 
-    window.categories().activate();  // opens the list
-    auto* popover = dynamic_cast<Gtk::Popover*>(find_node(window.categories(), "popover"));
-    ASSERT_NE(popover, nullptr);
-    ASSERT_TRUE(spin_until([&] { return popover->get_mapped() && popover->get_width() > 0; }));
-    Gtk::Widget* list = find_node(*popover, "listview");
-    ASSERT_NE(list, nullptr);
-    const Picture picture = render(*popover);
+    DropDownList& picker = window.categories();
+    picker.clicked();  // opens the list
+    Gtk::Window& popup = picker.list_window();
+    Gtk::TreeView& list = picker.list_view();
+    ASSERT_TRUE(spin_until([&] { return picker.is_open() && list.get_mapped(); }));
+    ASSERT_TRUE(e2e::wait_for_frames(list));
+    Picture picture = render(popup);
     if (const char* path = std::getenv("TWK_SKIN_SCREENSHOT")) {
-        picture.texture->save_to_png(std::string(path) + ".list.png");
+        picture.save_to_png(std::string(path) + ".list.png");
     }
 
     // Rows: Books, Computers (picked), Garden, Music. Their right ends hold no text.
-    std::vector<graphene_rect_t> rows;
-    for (Gtk::Widget* row = list->get_first_child(); row; row = row->get_next_sibling()) {
-        if (gtk_widget_get_css_name(row->gobj()) == std::string_view("row")) {
-            rows.push_back(bounds_in(*row, *popover));
-        }
-    }
-    ASSERT_EQ(rows.size(), 4u);
-    auto right_end = [&](size_t i) {
-        return picture.at(static_cast<int>(rows[i].origin.x + rows[i].size.width) - 2,
-                          static_cast<int>(rows[i].origin.y + rows[i].size.height / 2));
+    ASSERT_EQ(list.get_model()->children().size(), 4u);
+    auto right_end = [&](int row) {
+        Gdk::Rectangle area;
+        list.get_background_area(Gtk::TreeModel::Path(std::to_string(row)), *list.get_column(0),
+                                 area);
+        int x = 0, y = 0;
+        list.convert_bin_window_to_widget_coords(area.get_x() + area.get_width() - 2,
+                                                 area.get_y() + area.get_height() / 2, x, y);
+        int px = 0, py = 0;
+        EXPECT_TRUE(list.translate_coordinates(popup, x, y, px, py));
+        return picture.at(px, py);
     };
     EXPECT_TRUE(near(right_end(3), data.panel_color, 2)) << str(right_end(3));
     EXPECT_FALSE(near(right_end(1), data.panel_color, 30))
         << "the picked entry stands out: " << str(right_end(1));
-    popover->popdown();
+    picker.clicked();  // and closes it
+    EXPECT_TRUE(spin_until([&] { return !picker.is_open(); }));
 }
 
 TEST(Skin, ColourSettingsDecideWhatTakesTheBackColour) {
@@ -583,10 +536,9 @@ TEST(Skin, ColourSettingsDecideWhatTakesTheBackColour) {
         const Picture picture = render(window);
         EXPECT_EQ(near(picture.at(bare_x, bare_y), back_color, 2), c.window_back)
             << str(picture.at(bare_x, bare_y));
-        double ex = 0, ey = 0;
+        int ex = 0, ey = 0;
         ASSERT_TRUE(window.entry().translate_coordinates(window, 0, 0, ex, ey));
-        const Rgb entry = picture.at(static_cast<int>(ex) + window.entry().get_width() - 6,
-                                     static_cast<int>(ey) + 4);
+        const Rgb entry = picture.at(ex + window.entry().get_width() - 6, ey + 4);
         EXPECT_EQ(near(entry, back_color, 2), c.entry_back) << str(entry);
     }
 }
@@ -622,10 +574,12 @@ TEST(Skin, SheetMadeAtBuildTimeLooksLikeTheOneMadeAtStart) {
     // neither window takes the pointer.
     auto picture_with = [](Skin& skin) {
         SampleWindow window;
-        window.set_can_target(false);
+        // An empty input shape: the pointer passes through the window.
+        gtk_widget_realize(GTK_WIDGET(window.gobj()));
+        window.input_shape_combine_region(Cairo::Region::create());
         skin.apply(window);
-        const Gtk::StateFlags states[] = {Gtk::StateFlags::NORMAL, Gtk::StateFlags::PRELIGHT,
-                                          Gtk::StateFlags::ACTIVE};
+        const Gtk::StateFlags states[] = {Gtk::STATE_FLAG_NORMAL, Gtk::STATE_FLAG_PRELIGHT,
+                                          Gtk::STATE_FLAG_ACTIVE};
         for (size_t i = 0; i < window.buttons().size(); ++i) {
             window.buttons()[i]->set_state_flags(states[i % 3], false);
         }
@@ -668,7 +622,7 @@ TEST(SkinLabel, CarriageReturnsStartLines) {
     };
     Gtk::Window window;
     SkinLabel label;
-    window.set_child(label);
+    window.add(label);
     show_and_settle(window);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
@@ -691,7 +645,7 @@ TEST(SkinLabel, LongLinesWrapWithinTheLabelWidth) {
                       "Ironwisp and Marisol. Thanks a lot!");
     label.set_size_request(185, 97);  // 2775 x 1455 twips
     fixed.put(label, 0, 0);
-    window.set_child(fixed);
+    window.add(fixed);
     skin.apply(window);
     show_and_settle(window);
 
@@ -709,10 +663,10 @@ TEST(SkinLabel, MnemonicCaptionUnderlinesItsKey) {
     Gtk::Window window;
     Gtk::Box box;
     SkinLabel label;
-    Gtk::DropDown target;
-    box.append(label);
-    box.append(target);
-    window.set_child(box);
+    DropDownList target;
+    box.pack_start(label);
+    box.pack_start(target);
+    window.add(box);
     label.set_caption_with_mnemonic("Select &Category");
     label.set_mnemonic_widget(target);
     show_and_settle(window);
