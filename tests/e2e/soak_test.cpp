@@ -162,7 +162,7 @@ class Soak {
 
   private:
     void pick() {
-        const guint n = m_access.cboCat().model()->get_n_items();
+        const auto n = static_cast<guint>(m_access.cboCat().texts().size());
         m_access.cboCat().set_selected(static_cast<guint>(uniform(0, static_cast<int>(n) - 1)));
     }
 
@@ -216,7 +216,7 @@ class Soak {
         m_window.unmaximize();
         const int width = uniform(40, 1000);
         const int height = uniform(40, 800);
-        m_window.set_default_size(width, height);
+        m_window.resize(width, height);
         // The window manager has the last word on the size; only wait a moment for it. The
         // next command comes at a random moment after.
         spin_until([&] { return !m_access.maximized(); }, 2s);
@@ -224,7 +224,7 @@ class Soak {
     }
 
     std::string minimize_and_restore() {
-        m_window.minimize();
+        m_window.iconify();
         if (!spin_until([&] { return m_access.minimized(); }, 5s)) {
             return "the window did not minimize";
         }
