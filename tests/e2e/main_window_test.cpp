@@ -1,8 +1,11 @@
 // The main window against the real portal server: start-up, the category list, the layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/category_file.h"
 #include "core/resize_rule.h"
+#include "drivers.h"
 #include "harness.h"
 #include "window_access.h"
 #include "window_fixture.h"
@@ -61,13 +64,28 @@ TEST_F(MainWindowTest, WindowOpensMaximized) {
     auto window = open();
     show(*window);
     EXPECT_TRUE(spin_until([&] { return MainWindowTestAccess(*window).maximized(); }));
-    // Restored, the client area has its designed size of 11070 x 9180 twips.
+    // Restored, the client area has its designed size of 11070 x 9180 twips, and on X it
+    // stands at its designed place, Left 3060 and Top 3345 twips.
     window->unmaximize();
     MainWindowTestAccess access(*window);
     EXPECT_TRUE(spin_until([&] {
         return access.client_area().get_width() == 738 && access.client_area().get_height() == 612;
     })) << access.client_area().get_width()
         << " x " << access.client_area().get_height();
+    if (on_wayland()) {
+        return;  // the compositor places windows itself
+    }
+    int x = 0, y = 0;
+    EXPECT_TRUE(spin_until([&] {
+        x_round_trip();
+        int in_x = 0, in_y = 0;
+        access.client_area().translate_coordinates(*window, 0, 0, in_x, in_y);
+        window->get_window()->get_origin(x, y);
+        x += in_x;
+        y += in_y;
+        return x == 3060 / 15 && y == 3345 / 15;
+    })) << x
+        << ", " << y;
 }
 
 TEST_F(MainWindowTest, PickerHoldsEveryLineOfTheFileAndNothingIsPicked) {
@@ -76,7 +94,7 @@ TEST_F(MainWindowTest, PickerHoldsEveryLineOfTheFileAndNothingIsPicked) {
     EXPECT_EQ(access.entries(),
               (std::vector<std::string>{"Books", "  Garden Tools ", "", "Toys\nand Games", "Toys",
                                         "Sp\xC3\xA4lle"}));
-    EXPECT_EQ(access.cboCat().get_selected(), GTK_INVALID_LIST_POSITION);
+    EXPECT_EQ(access.cboCat().get_selected(), components::DropDownList::no_pick);
 }
 
 TEST_F(MainWindowTest, EmptyCategoryFileStillLoadsTheStartPage) {
@@ -141,6 +159,7 @@ void expect_laid_out_for_current_size(MainWindow& window) {
 }
 
 TEST_F(MainWindowTest, ResizingMinimizingAndRestoringApplyTheRule) {
+    TWK_REQUIRE_X();  // minimized and restored by the X server's window manager
     auto window = open();
     show(*window);
     MainWindowTestAccess access(*window);
@@ -155,7 +174,7 @@ TEST_F(MainWindowTest, ResizingMinimizingAndRestoringApplyTheRule) {
 
     // Wider by 600 twips (40 pixels): logos, frame and view follow; the buttons stay.
     const TwipsRect back_before = access.frame().rect(access.cmdBack());
-    window->set_default_size(738 + 40, 612);
+    window->resize(738 + 40, 612);
     ASSERT_TRUE(spin_until([&] { return access.client_area().get_width() == 778; }));
     expect_laid_out_for_current_size(*window);
     EXPECT_EQ(access.frame().rect(access.logo1()).left, 9540 + 600);
@@ -163,7 +182,7 @@ TEST_F(MainWindowTest, ResizingMinimizingAndRestoringApplyTheRule) {
 
     // Minimized: nothing moves. Restored: the rule runs for the restored size.
     const TwipsRect view_before = access.client_area().rect(access.view_widget());
-    window->minimize();
+    window->iconify();
     ASSERT_TRUE(spin_until([&] { return access.minimized(); }));
     x_round_trip();  // whatever the X server said of it has been handled
     EXPECT_EQ(access.client_area().rect(access.view_widget()), view_before);
@@ -181,7 +200,7 @@ TEST_F(MainWindowTest, WindowShrinksBelowItsControlsWithoutWarnings) {
     ASSERT_TRUE(spin_until([&] { return access.maximized(); }));
     window->unmaximize();
     ASSERT_TRUE(spin_until([&] { return access.client_area().get_width() == 738; }));
-    window->set_default_size(60, 40);
+    window->resize(60, 40);
     ASSERT_TRUE(spin_until([&] { return access.client_area().get_width() <= 100; }))
         << access.client_area().get_width();
     ASSERT_TRUE(wait_for_frames(*window));  // laid out and drawn at that size
@@ -197,7 +216,7 @@ TEST_F(MainWindowTest, TheSkinDressesTheWindow) {
     auto window = open();
     show(*window);
     MainWindowTestAccess access(*window);
-    EXPECT_TRUE(window->has_css_class("tw-skinned"));
+    EXPECT_TRUE(window->get_style_context()->has_class("tw-skinned"));
     const Rendering shot = render(*window);
     // Between Home (ends at 4215 twips) and the picker (starts at 4320) lies bare header panel.
     const int x = 4270 / 15;
@@ -210,10 +229,28 @@ TEST_F(MainWindowTest, HeaderClipsTheLogos) {
     auto window = open();
     show(*window);
     MainWindowTestAccess access(*window);
-    // Before the first load the second logo stands below the frame: the frame cuts it off.
-    EXPECT_TRUE(access.frame().get_overflow() == Gtk::Overflow::HIDDEN);
+    // At rest the second logo stands below the frame (Top 800 twips, the frame is 780 high
+    // from -70): the frame cuts it off, so the window looks the same with the logo hidden.
+    ASSERT_TRUE(spin_until([&] { return access.title() == start_page_title && at_rest(access); }));
     const int frame_bottom = access.frame().get_height();
     EXPECT_EQ(frame_bottom, 52);
+    ASSERT_GT(access.frame().rect(access.logo2()).top, 780 - 70);
+    const Gdk::Rectangle logo = bounds_in(access.logo2(), *window);
+    ASSERT_GT(logo.get_width(), 0);
+    const Rendering with_logo = render(*window);
+    access.logo2().hide();
+    const Rendering without_logo = render(*window);
+    access.logo2().show();
+    ASSERT_EQ(with_logo.width, without_logo.width);
+    int differing = 0;
+    for (int y = std::max(0, logo.get_y());
+         y < std::min(with_logo.height, logo.get_y() + logo.get_height()); ++y) {
+        for (int x = std::max(0, logo.get_x());
+             x < std::min(with_logo.width, logo.get_x() + logo.get_width()); ++x) {
+            differing += with_logo.rgb(x, y) != without_logo.rgb(x, y);
+        }
+    }
+    EXPECT_EQ(differing, 0) << "pixels of the logo drawn below the frame";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/addresses.h"
+#include "drivers.h"
 #include "harness.h"
 #include "window_access.h"
 #include "window_fixture.h"
@@ -23,16 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* books_page_title = "Books - Tradewick Market";
 constexpr const char* help_page_title = "Tradewick Help";
-
-// A real click of the first mouse button at (x, y) of `widget`, in logical pixels.
-void click_at(Gtk::Widget& widget, double x, double y) {
-    mouse_at(widget, x, y, {"click", "1"});
-}
-
-// Clicks `button` as a mouse click does: its clicked signal, handled before this returns.
-void click(Gtk::Button& button) {
-    g_signal_emit_by_name(button.gobj(), "clicked");
-}
 
 // What the indicator showed after one turn of the main loop.
 struct Sample {
@@ -340,18 +331,16 @@ TEST_F(NavigationTest, EveryPickRunsTheCommandOnce) {
 }
 
 TEST_F(NavigationTest, PickingByKeyboardInTheOpenListRunsTheCommandForEveryPick) {
+    TWK_SKIP_UNLESS_AVAILABLE(Driver::x_input);  // real keys in the open list
     auto access = open("Books\r\nToys\r\n");
     m_server->clear_log();
     // Alt+C focuses the picker.
     press_keys(*m_window, "alt+c");
-    ASSERT_TRUE(spin_until([&] {
-        auto* focus = m_window->get_focus();
-        return focus && (focus == &access.cboCat() || focus->is_ancestor(access.cboCat()));
-    }));
+    ASSERT_TRUE(spin_until([&] { return focus_within(*m_window, access.cboCat()); }));
     struct Step {
-        std::vector<std::string> keys;
-        guint picked;             // the entry picked afterwards
-        std::size_t books, toys;  // requests seen so far
+        std::vector<std::string> keys;  // Space opens the list, Return picks in it
+        guint picked;                   // the entry picked afterwards
+        std::size_t books, toys;        // requests seen so far
     };
     const Step steps[] = {
         {{"space", "Return"}, 0, 1, 0},
@@ -365,11 +354,17 @@ TEST_F(NavigationTest, PickingByKeyboardInTheOpenListRunsTheCommandForEveryPick)
             keys += key + " ";
         }
         SCOPED_TRACE(keys);
-        std::vector<std::string> args{"xdotool", "key", "--delay", "150"};
-        args.insert(args.end(), s.keys.begin(), s.keys.end());
-        ASSERT_EQ(run_program(args), 0);
+        // One key at a time, each handled before the next: the list's keys go to the list once
+        // it is open.
+        for (std::size_t i = 0; i < s.keys.size(); ++i) {
+            ASSERT_EQ(run_program({"xdotool", "key", "--clearmodifiers", s.keys[i]}), 0);
+            x_round_trip();
+            if (i == 0) {
+                ASSERT_TRUE(spin_until([&] { return access.cboCat().is_open(); }));
+            }
+        }
         ASSERT_TRUE(spin_until([&] {
-            return access.cboCat().get_selected() == s.picked &&
+            return !access.cboCat().is_open() && access.cboCat().get_selected() == s.picked &&
                    count("/adv/advbooks.htm") == s.books && count("/adv/advtoys.htm") == s.toys &&
                    at_rest(access);
         })) << access.cboCat().get_selected()
@@ -458,10 +453,12 @@ TEST_F(NavigationTest, RefreshAsksForThePageAgain) {
     EXPECT_EQ(m_window->current_url(), url("/adv/advbooks.htm"));
 }
 
-// A portal of our own whose pages start navigations from inside themselves.
-class InPageNavigationTest : public NavigationTest {
+// A portal of our own whose pages start navigations from inside themselves, its links clicked
+// by the pointer or from inside this process.
+class InPageNavigationTest : public NavigationTest, public testing::WithParamInterface<Driver> {
   protected:
     void SetUp() override {
+        TWK_SKIP_UNLESS_AVAILABLE(GetParam());
         NavigationTest::SetUp();
         fs::create_directory(m_site.path() / "adv");
         // The whole page is one link, so a click anywhere in the view follows it.
@@ -490,17 +487,20 @@ class InPageNavigationTest : public NavigationTest {
         WindowTest::TearDown();
     }
 
-    // Clicks the middle of the page shown.
+    // Clicks the page's one link, which covers the whole view.
     void click_page(MainWindowTestAccess& access) {
-        click_at(access.view_widget(), access.view_widget().get_width() / 2.0,
-                 access.view_widget().get_height() / 2.0);
+        if (GetParam() == Driver::x_input) {
+            click_middle(access.view_widget());
+        } else {
+            click_in_page(access.view_widget(), "a");
+        }
     }
 
     TempDir m_site;
     std::unique_ptr<portal::PortalServer> m_portal;
 };
 
-TEST_F(InPageNavigationTest, NavigationStartedInThePageRollsTheIndicator) {
+TEST_P(InPageNavigationTest, NavigationStartedInThePageRollsTheIndicator) {
     struct Case {
         const char* name;
         std::function<void(MainWindowTestAccess&)> start;  // makes the shown page navigate
@@ -517,7 +517,7 @@ TEST_F(InPageNavigationTest, NavigationStartedInThePageRollsTheIndicator) {
         // before the view has started loading: force one there.
         int navigations = 0;
         bool on_after_tick = false;
-        auto watch = access.view().signal_before_navigate2().connect([&] {
+        sigc::connection watch = access.view().signal_before_navigate2().connect([&] {
             ++navigations;
             access.tick();
             on_after_tick = access.timer_enabled();
@@ -546,7 +546,7 @@ TEST_F(InPageNavigationTest, NavigationStartedInThePageRollsTheIndicator) {
     }
 }
 
-TEST_F(InPageNavigationTest, NavigationThatLoadsNoNewPageComesToRest) {
+TEST_P(InPageNavigationTest, NavigationThatLoadsNoNewPageComesToRest) {
     struct Case {
         const char* name;
         const char* entries;  // the one entry, picked to show the page
@@ -569,7 +569,8 @@ TEST_F(InPageNavigationTest, NavigationThatLoadsNoNewPageComesToRest) {
         for (int click = 0; click < 2; ++click) {  // the second time to the same place
             SCOPED_TRACE(click);
             int navigations = 0;
-            auto watch = access.view().signal_before_navigate2().connect([&] { ++navigations; });
+            sigc::connection watch =
+                access.view().signal_before_navigate2().connect([&] { ++navigations; });
             click_page(access);
             ASSERT_TRUE(spin_until([&] { return navigations > 0; }));
             watch.disconnect();
@@ -582,7 +583,16 @@ TEST_F(InPageNavigationTest, NavigationThatLoadsNoNewPageComesToRest) {
     }
 }
 
-TEST_F(NavigationTest, AccessKeysPressTheirButtons) {
+// The window's keys, pressed on the keyboard or sent from inside this process.
+class NavigationKeysTest : public NavigationTest, public testing::WithParamInterface<Driver> {
+  protected:
+    void SetUp() override {
+        TWK_SKIP_UNLESS_AVAILABLE(GetParam());
+        NavigationTest::SetUp();
+    }
+};
+
+TEST_P(NavigationKeysTest, AccessKeysPressTheirButtons) {
     auto access = open();
     struct Case {
         const char* keys;
@@ -605,8 +615,8 @@ TEST_F(NavigationTest, AccessKeysPressTheirButtons) {
                 access.cmdHome().grab_focus();
             }
             int clicks = 0;
-            auto watch = c.button->signal_clicked().connect([&] { ++clicks; });
-            press_keys(*m_window, c.keys);
+            sigc::connection watch = c.button->signal_clicked().connect([&] { ++clicks; });
+            keys(GetParam(), *m_window, c.keys);
             EXPECT_TRUE(spin_until([&] { return clicks == 1; })) << clicks;
             watch.disconnect();
             if (access.about()) {
@@ -619,7 +629,7 @@ TEST_F(NavigationTest, AccessKeysPressTheirButtons) {
     }
 }
 
-TEST_F(NavigationTest, BrowserKeysRunTheCommands) {
+TEST_P(NavigationKeysTest, BrowserKeysRunTheCommands) {
     auto access = open();
     const std::string help_uri = help_page_uri(m_dir.path().string());
     struct Case {
@@ -664,7 +674,7 @@ TEST_F(NavigationTest, BrowserKeysRunTheCommands) {
                 access.cmdHome().grab_focus();
             }
             c.before();
-            press_keys(*m_window, c.keys);
+            keys(GetParam(), *m_window, c.keys);
             EXPECT_TRUE(spin_until([&] { return c.done() && at_rest(access); }))
                 << access.view().address() << " " << access.title();
         }
@@ -694,6 +704,9 @@ TEST_F(NavigationTest, EveryControlStaysEnabledWhileLoadingAndAtRest) {
     ASSERT_TRUE(spin_until([&] { return access.title() == books_page_title && at_rest(access); }));
     expect_all_enabled();
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, InPageNavigationTest, all_drivers, driver_name);
+INSTANTIATE_TEST_SUITE_P(Drivers, NavigationKeysTest, all_drivers, driver_name);
 
 }  // namespace
 }  // namespace tradewick

@@ -1,7 +1,7 @@
 // The strip over the view that says where a page not the portal's comes from: through the real
 // window, with a second origin on another loopback address and the https test server. Clicks
-// are real ones, sent through the X server.
-#include <gdkmm/memorytexture.h>
+// are real ones through the X server, or the toolkit's and the page's own from inside.
+#include <gdkmm/pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/addresses.h"
+#include "drivers.h"
 #include "faulty_server.h"
 #include "harness.h"
 #include "window_access.h"
@@ -33,36 +34,27 @@ std::string link_page(const std::string& title, const std::string& href,
            ">Go</a></body></html>";
 }
 
-void click_middle(Gtk::Widget& widget) {
-    mouse_at(widget, widget.get_width() / 2.0, widget.get_height() / 2.0, {"click", "1"});
-}
-
-graphene_rect_t bounds_in(Gtk::Widget& widget, Gtk::Widget& ancestor) {
-    graphene_rect_t r{};
-    EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), ancestor.gobj(), &r));
-    return r;
-}
-
-void expect_same_rect(const graphene_rect_t& a, const graphene_rect_t& b) {
-    EXPECT_NEAR(a.origin.x, b.origin.x, 0.5);
-    EXPECT_NEAR(a.origin.y, b.origin.y, 0.5);
-    EXPECT_NEAR(a.size.width, b.size.width, 0.5);
-    EXPECT_NEAR(a.size.height, b.size.height, 0.5);
+void expect_same_rect(const Gdk::Rectangle& a, const Gdk::Rectangle& b) {
+    EXPECT_EQ(a.get_x(), b.get_x());
+    EXPECT_EQ(a.get_y(), b.get_y());
+    EXPECT_EQ(a.get_width(), b.get_width());
+    EXPECT_EQ(a.get_height(), b.get_height());
 }
 
 // The strip lies along the top of the view, as wide as it and slim.
 void expect_over_top_of(Gtk::Widget& strip, Gtk::Widget& view, Gtk::Widget& window) {
-    const graphene_rect_t s = bounds_in(strip, window), v = bounds_in(view, window);
-    EXPECT_NEAR(s.origin.y, v.origin.y, 1);
-    EXPECT_NEAR(s.origin.x, v.origin.x, 1);
-    EXPECT_NEAR(s.size.width, v.size.width, 1);
-    EXPECT_GT(s.size.height, 0);
-    EXPECT_LT(s.size.height, v.size.height / 4);
+    const Gdk::Rectangle s = bounds_in(strip, window), v = bounds_in(view, window);
+    EXPECT_NEAR(s.get_y(), v.get_y(), 1);
+    EXPECT_NEAR(s.get_x(), v.get_x(), 1);
+    EXPECT_NEAR(s.get_width(), v.get_width(), 1);
+    EXPECT_GT(s.get_height(), 0);
+    EXPECT_LT(s.get_height(), v.get_height() / 4);
 }
 
-class OriginStripTest : public WindowTest {
+class OriginStripTest : public WindowTest, public testing::WithParamInterface<Driver> {
   protected:
     void SetUp() override {
+        TWK_SKIP_UNLESS_AVAILABLE(GetParam());
         std::filesystem::create_directories(m_site.path() / "adv");
         m_server = std::make_unique<portal::PortalServer>(m_site.path().string());
         m_server->start(0);
@@ -89,6 +81,15 @@ class OriginStripTest : public WindowTest {
             << "title: " << access.title();
     }
 
+    // Follows the page's one link, which covers the whole view.
+    void follow_link(Gtk::Widget& view) {
+        if (GetParam() == Driver::x_input) {
+            click_middle(view);
+        } else {
+            click_in_page(view, "a");
+        }
+    }
+
     std::string other_place() const { return "127.0.0.2:" + std::to_string(m_other->port()); }
 
     TempDir m_site;
@@ -96,24 +97,23 @@ class OriginStripTest : public WindowTest {
     UntrustedTlsPortal m_tls;
 };
 
-TEST_F(OriginStripTest, NamesAnotherOriginOverTheViewUntilTheShopperIsBackOnThePortal) {
+TEST_P(OriginStripTest, NamesAnotherOriginOverTheViewUntilTheShopperIsBackOnThePortal) {
     auto access = open();
     OriginStrip& strip = access.origin_strip();
     EXPECT_FALSE(strip.get_visible());
     ASSERT_TRUE(wait_for_frames(*m_window));
-    const graphene_rect_t view_before = bounds_in(access.view_widget(), *m_window);
-    const graphene_rect_t frame_before = bounds_in(access.frame(), *m_window);
+    const Gdk::Rectangle view_before = bounds_in(access.view_widget(), *m_window);
+    const Gdk::Rectangle frame_before = bounds_in(access.frame(), *m_window);
     const TwipsRect view_rect = access.client_area().rect(access.view_widget());
 
     // The help page is ours.
-    mouse_at(access.mnuHelp(), access.mnuHelp().get_width() / 2.0,
-             access.mnuHelp().get_height() / 2.0, {"click", "1"});
+    press(GetParam(), *m_window, access.mnuHelp());
     ASSERT_TRUE(spin_until([&] { return access.title() == "Help" && at_rest(access); }));
     EXPECT_FALSE(strip.get_visible());
 
     show_page(access, 0, "To Elsewhere");
     EXPECT_FALSE(strip.get_visible());
-    click_middle(access.view_widget());
+    follow_link(access.view_widget());
     ASSERT_TRUE(spin_until([&] {
         return access.title() == "Elsewhere" && at_rest(access) && strip.get_visible();
     })) << access.title();
@@ -128,19 +128,17 @@ TEST_F(OriginStripTest, NamesAnotherOriginOverTheViewUntilTheShopperIsBackOnTheP
     expect_same_rect(bounds_in(access.frame(), *m_window), frame_before);
     EXPECT_EQ(access.client_area().rect(access.view_widget()), view_rect);
     if (const char* path = std::getenv("TWK_ORIGIN_STRIP_SCREENSHOT")) {
-        const Rendering shot = render(*m_window);
-        const auto pixels = Glib::Bytes::create(shot.rgba.data(), shot.rgba.size());
-        Gdk::MemoryTexture::create(shot.width, shot.height, Gdk::MemoryTexture::Format::R8G8B8A8,
-                                   pixels, static_cast<gsize>(shot.width) * 4)
-            ->save_to_png(path);
+        Rendering shot = render(*m_window);
+        Gdk::Pixbuf::create_from_data(shot.rgba.data(), Gdk::COLORSPACE_RGB, true, 8, shot.width,
+                                      shot.height, shot.width * 4)
+            ->save(path, "png");
     }
 
     // Its button leads to the start page, as Home would, and the strip goes; not before the
     // portal's page has come, since until then the other one is still on screen.
     m_server->clear_log();
     m_server->hold("/adv/index.htm");
-    Gtk::Button& back = MainWindowTestAccess::back_to_portal(strip);
-    mouse_at(back, back.get_width() / 2.0, back.get_height() / 2.0, {"click", "1"});
+    press(GetParam(), *m_window, MainWindowTestAccess::back_to_portal(strip));
     ASSERT_TRUE(spin_until([&] { return requested("/adv/index.htm"); }));
     ASSERT_TRUE(page_round_trip(access.view_widget()));
     EXPECT_TRUE(strip.get_visible());
@@ -154,25 +152,25 @@ TEST_F(OriginStripTest, NamesAnotherOriginOverTheViewUntilTheShopperIsBackOnTheP
     EXPECT_FALSE(strip.get_visible());
 
     // History leads there and back again: the strip follows the page shown.
-    click_middle(access.cmdBack());
+    press(GetParam(), *m_window, access.cmdBack());
     ASSERT_TRUE(spin_until([&] {
         return access.title() == "Elsewhere" && at_rest(access) && strip.get_visible();
     })) << access.title();
     EXPECT_EQ(strip.place_text(), other_place());
     ASSERT_TRUE(wait_for_frames(*m_window));
     ASSERT_TRUE(page_round_trip(access.view_widget()));
-    click_middle(access.cmdBack());
+    press(GetParam(), *m_window, access.cmdBack());
     ASSERT_TRUE(spin_until([&] { return access.title() == "To Elsewhere" && at_rest(access); }))
         << access.title();
     EXPECT_FALSE(strip.get_visible());
     expect_same_rect(bounds_in(access.view_widget(), *m_window), view_before);
 }
 
-TEST_F(OriginStripTest, APopupOnAnotherOriginShowsItAndItsButtonLoadsThePortalThere) {
+TEST_P(OriginStripTest, APopupOnAnotherOriginShowsItAndItsButtonLoadsThePortalThere) {
     auto access = open();
     // A popup of the portal's own shows none.
     show_page(access, 3, "Portal Popup Opener");
-    click_middle(access.view_widget());
+    follow_link(access.view_widget());
     ASSERT_TRUE(spin_until([&] {
         const auto popups = access.popups();
         return popups.size() == 1 && popups[0]->get_mapped() &&
@@ -185,7 +183,7 @@ TEST_F(OriginStripTest, APopupOnAnotherOriginShowsItAndItsButtonLoadsThePortalTh
 
     show_page(access, 1, "Popup Opener");
     const std::string shown = access.view().address();
-    click_middle(access.view_widget());
+    follow_link(access.view_widget());
     ASSERT_TRUE(spin_until([&] {
         const auto popups = access.popups();
         return popups.size() == 1 && popups[0]->get_mapped() &&
@@ -198,11 +196,10 @@ TEST_F(OriginStripTest, APopupOnAnotherOriginShowsItAndItsButtonLoadsThePortalTh
     ASSERT_TRUE(wait_for_frames(*popup));
     expect_over_top_of(strip, popup->web_view().widget(), *popup);
     // The view fills the window still: the strip lies over it.
-    EXPECT_NEAR(bounds_in(popup->web_view().widget(), *popup).size.height, popup->get_height(), 1);
+    EXPECT_NEAR(bounds_in(popup->web_view().widget(), *popup).get_height(), popup->get_height(), 1);
     EXPECT_FALSE(access.origin_strip().get_visible());  // the main window is on the portal
 
-    Gtk::Button& back = MainWindowTestAccess::back_to_portal(strip);
-    mouse_at(back, back.get_width() / 2.0, back.get_height() / 2.0, {"click", "1"});
+    press(GetParam(), *popup, MainWindowTestAccess::back_to_portal(strip));
     ASSERT_TRUE(spin_until([&] {
         return popup->get_title() == home_title && !popup->web_view().busy() &&
                !strip.get_visible();
@@ -214,10 +211,10 @@ TEST_F(OriginStripTest, APopupOnAnotherOriginShowsItAndItsButtonLoadsThePortalTh
 
 // The test server's certificate is made for the run and no system trusts it: the engine refuses
 // it, and our page about that stands at its address, which the strip names as not secure.
-TEST_F(OriginStripTest, AnUntrustedHttpsSiteIsNotSecure) {
+TEST_P(OriginStripTest, AnUntrustedHttpsSiteIsNotSecure) {
     auto access = open();
     show_page(access, 2, "To Secure");
-    click_middle(access.view_widget());
+    follow_link(access.view_widget());
     OriginStrip& strip = access.origin_strip();
     ASSERT_TRUE(spin_until([&] {
         return access.view().failure_shown().has_value() && at_rest(access) && strip.get_visible();
@@ -229,6 +226,8 @@ TEST_F(OriginStripTest, AnUntrustedHttpsSiteIsNotSecure) {
     EXPECT_EQ(strip.security_text(), "Not secure");
     EXPECT_EQ(access.view().security(), Connection::plain);
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, OriginStripTest, all_drivers, driver_name);
 
 }  // namespace
 }  // namespace tradewick

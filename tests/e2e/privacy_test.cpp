@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers.h"
 #include "harness.h"
 #include "program_run.h"
 
@@ -146,7 +147,7 @@ void wait_gone(const std::vector<pid_t>& pids) {
 
 // Presses keys with `window` (an X window id) active.
 void keys_to(const std::string& window, const std::string& keys) {
-    shell("xdotool windowactivate --sync " + window + " key --clearmodifiers --delay 150 " + keys);
+    shell("xdotool windowactivate --sync " + window + " key --clearmodifiers " + keys);
 }
 
 // One run of the program as a user browses: the start page, Help, a category picked with the
@@ -176,8 +177,8 @@ Browsed browse(const fs::path& exe, const std::vector<std::string>& env, const f
     std::string about;
     const Step steps[] = {
         {"F1", nullptr, "Tradewick Help"},
-        {"alt+c", nullptr, nullptr},  // the picker takes the focus
-        {"space Return", nullptr, "Books - Tradewick Market"},
+        {"alt+c", nullptr, nullptr},                    // the picker takes the focus
+        {"Down", nullptr, "Books - Tradewick Market"},  // picks the first entry, list closed
         {"alt+a", nullptr, "About Tradewick"},
         {"alt+m", "about", "About Tradewick Market"},
     };
@@ -209,6 +210,7 @@ Browsed browse(const fs::path& exe, const std::vector<std::string>& env, const f
 class PrivacyTest : public testing::Test {
   protected:
     void SetUp() override {
+        TWK_REQUIRE_X();  // the program is driven through the X server
         m_portal = portal_at_build_address();
         if (!m_portal) {
             GTEST_SKIP() << "the program's portal address (port " << build_portal_port()
@@ -314,6 +316,7 @@ std::vector<std::string> with_prefix(std::vector<std::string> prefix,
 // makes a user for this test, with an X server of its own. Anyone else needs the sandbox to
 // show a page at all, so for them a missing one is a failure, not a skip.
 TEST(Sandbox, PageEngineRunsUnderBubblewrapForANormalUser) {
+    TWK_REQUIRE_X();  // the test user gets an X server of its own
     const bool root = ::geteuid() == 0;
     if (!fs::exists("/usr/bin/bwrap")) {
         ASSERT_TRUE(root) << "bubblewrap (/usr/bin/bwrap) is not installed";

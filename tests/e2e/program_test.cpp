@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "drivers.h"
 #include "harness.h"
 #include "program_run.h"
 
@@ -18,6 +19,7 @@ using namespace e2e;
 namespace fs = std::filesystem;
 
 TEST(Program, MissingCategoryFileShowsTheBoxAndEndsWithFailure) {
+    TWK_REQUIRE_X();  // its windows are found and answered through the X server
     TempDir dir;
     const fs::path exe = dir.path() / "tradewick";
     fs::copy_file(fs::path(built_program_dir()) / "tradewick", exe);
@@ -40,6 +42,7 @@ TEST(Program, MissingCategoryFileShowsTheBoxAndEndsWithFailure) {
 }
 
 TEST(Program, ACopyAnywhereReadsTheFilesBesideItAndEndsWhenClosed) {
+    TWK_REQUIRE_X();  // its windows are found and answered through the X server
     auto portal = portal_at_build_address();
     if (!portal) {
         GTEST_SKIP() << "the program's portal port is taken on this machine";
@@ -103,6 +106,7 @@ TEST(Program, StartsOnThePortalWithoutAWarningOfItsOwn) {
 }
 
 TEST(Program, WithoutProcItEndsInsteadOfReadingTheWorkingDirectory) {
+    TWK_REQUIRE_X();  // its windows are found and answered through the X server
     if (shell("unshare --user --map-root-user --mount true 2>/dev/null && echo yes") != "yes") {
         GTEST_SKIP() << "this system lets no one hide /proc in a namespace of their own";
     }
