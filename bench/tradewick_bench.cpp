@@ -279,7 +279,8 @@ struct Program {
 };
 
 struct Results {
-    std::vector<double> start_ms, request_ms, frame_ms, pss_mib, once_mib, roll_pct, display_pct;
+    std::vector<double> start_ms, request_ms, frame_ms, pss_mib, once_mib, roll_pct, display_pct,
+        cpu_to_onload_ms;
     std::map<std::string, std::vector<double>> roll_by_process, pss_by_process;
     std::vector<std::string> failures;
 };
@@ -419,7 +420,7 @@ struct Run {
     bool ok = false;
     std::string error;
     double start_ms = NAN, request_ms = NAN, frame_ms = NAN, pss_mib = NAN, once_mib = NAN,
-           roll_pct = NAN, display_pct = NAN;
+           cpu_to_onload_ms = NAN, roll_pct = NAN, display_pct = NAN;
     std::map<std::string, double> roll_by_process, pss_by_process;
 };
 
@@ -522,6 +523,15 @@ Run run_once(const Program& p, Portal& portal, const Options& o, const fs::path&
         return finish("it ended before the start page's onload");
     }
     r.start_ms = ms_between(t0, *portal.onload_at);
+    {
+        // What the tree spent on the processor to get there: a loaded machine stretches the
+        // times above far more than it moves this.
+        double cpu = 0;
+        for (const auto& [p, seconds] : cpu_seconds(process_tree(pid))) {
+            cpu += seconds;
+        }
+        r.cpu_to_onload_ms = cpu * 1000.0;
+    }
     if (portal.index_at) {
         r.request_ms = ms_between(t0, *portal.index_at);
     }
@@ -1066,6 +1076,7 @@ int run(int argc, char** argv) {
             return;
         }
         res.start_ms.push_back(r.start_ms);
+        res.cpu_to_onload_ms.push_back(r.cpu_to_onload_ms);
         if (!std::isnan(r.request_ms)) {
             res.request_ms.push_back(r.request_ms);
         }
@@ -1159,6 +1170,12 @@ int run(int argc, char** argv) {
     for (const auto& p : programs) {
         rows.push_back(
             {"start to onload (ms)", p.label, summarize(results[p.key].start_ms), 0, notes_for(p)});
+    }
+    for (const auto& p : programs) {
+        rows.push_back(
+            {"CPU time of the process tree, launch to onload (ms)", p.label,
+             summarize(results[p.key].cpu_to_onload_ms), 0,
+             notes_for(p).empty() ? "user + system, every process of the tree" : notes_for(p)});
     }
     // The median of each part; the parts' medians need not add up to the total's.
     auto split_of = [](const std::map<std::string, std::vector<double>>& parts, int decimals,
