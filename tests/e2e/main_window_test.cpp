@@ -10,6 +10,7 @@
 #include "window_access.h"
 #include "window_fixture.h"
 #include "x_input.h"
+#include "x_screen.h"
 
 namespace tradewick {
 namespace {
@@ -226,30 +227,43 @@ TEST_F(MainWindowTest, TheSkinDressesTheWindow) {
 }
 
 TEST_F(MainWindowTest, HeaderClipsTheLogos) {
+    TWK_REQUIRE_X();  // what is on screen, read back from the X server
     auto window = open();
     show(*window);
     MainWindowTestAccess access(*window);
-    // At rest the second logo stands below the frame (Top 800 twips, the frame is 780 high
-    // from -70): the frame cuts it off, so the window looks the same with the logo hidden.
+    // At rest the second logo stands below the frame (Top 800 twips in a frame 780 high): the
+    // frame cuts it off, so the screen shows the same with the logo hidden.
     ASSERT_TRUE(spin_until([&] { return access.title() == start_page_title && at_rest(access); }));
     const int frame_bottom = access.frame().get_height();
     EXPECT_EQ(frame_bottom, 52);
-    ASSERT_GT(access.frame().rect(access.logo2()).top, 780 - 70);
-    const Gdk::Rectangle logo = bounds_in(access.logo2(), *window);
+    ASSERT_GE(access.frame().rect(access.logo2()).top, 780);
+    // The frame draws into a window of its own, its own size, which cuts off what lies outside.
+    ASSERT_TRUE(access.frame().get_has_window());
+    EXPECT_EQ(access.frame().get_window()->get_width(), access.frame().get_width());
+    EXPECT_EQ(access.frame().get_window()->get_height(), frame_bottom);
+    const Gdk::Rectangle logo = box_in_window(access.logo2());
     ASSERT_GT(logo.get_width(), 0);
-    const Rendering with_logo = render(*window);
+    auto on_screen_now = [&] {
+        EXPECT_TRUE(wait_for_frames(*window));
+        x_round_trip();  // what was drawn has reached the X server
+        return screenshot(*window);
+    };
+    const Screenshot with_logo = on_screen_now();
     access.logo2().hide();
-    const Rendering without_logo = render(*window);
+    const Screenshot without_logo = on_screen_now();
     access.logo2().show();
     ASSERT_EQ(with_logo.width, without_logo.width);
-    int differing = 0;
-    for (int y = std::max(0, logo.get_y());
-         y < std::min(with_logo.height, logo.get_y() + logo.get_height()); ++y) {
-        for (int x = std::max(0, logo.get_x());
-             x < std::min(with_logo.width, logo.get_x() + logo.get_width()); ++x) {
-            differing += with_logo.rgb(x, y) != without_logo.rgb(x, y);
+    ASSERT_EQ(with_logo.height, without_logo.height);
+    int compared = 0, differing = 0;
+    for (int y = logo.get_y(); y < logo.get_y() + logo.get_height(); ++y) {
+        for (int x = logo.get_x(); x < logo.get_x() + logo.get_width(); ++x) {
+            if (with_logo.contains(x, y)) {
+                ++compared;
+                differing += with_logo.at(x, y) != without_logo.at(x, y);
+            }
         }
     }
+    EXPECT_GT(compared, 0);
     EXPECT_EQ(differing, 0) << "pixels of the logo drawn below the frame";
 }
 
