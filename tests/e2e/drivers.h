@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "harness.h"
+
 namespace tradewick::e2e {
 
 enum class Driver {
@@ -40,6 +42,16 @@ bool driver_available(Driver driver);
         if (!::tradewick::e2e::driver_available(::tradewick::e2e::Driver::x_input)) { \
             GTEST_SKIP() << "needs an X display";                                     \
         }                                                                             \
+    } while (false)
+
+/// Skips the test on a display whose compositor draws a window's first frame only: the headless
+/// Wayland compositor here, which has no input devices, answers no later frame, so a wait for a
+/// window to be drawn again would never end there.
+#define TWK_REQUIRE_REDRAWS()                                                    \
+    do {                                                                         \
+        if (::tradewick::e2e::on_wayland()) {                                    \
+            GTEST_SKIP() << "this compositor draws a window's first frame only"; \
+        }                                                                        \
     } while (false)
 
 /// Presses `button` of `window`: a pointer click in its middle, or its "clicked" signal.

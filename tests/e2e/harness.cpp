@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -234,6 +235,36 @@ std::vector<GtkWindow*> toplevels_of_type(const char* type_name) {
 
 std::vector<GtkWindow*> message_dialogs() {
     return mapped_toplevels([](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w); });
+}
+
+GtkWidget* button_labelled(GtkWidget* root, const std::string& text) {
+    if (GTK_IS_BUTTON(root)) {
+        const char* label = gtk_button_get_label(GTK_BUTTON(root));
+        std::string plain = label ? label : "";
+        if (gtk_button_get_use_underline(GTK_BUTTON(root))) {
+            plain.erase(std::remove(plain.begin(), plain.end(), '_'), plain.end());
+        }
+        if (plain == text) {
+            return root;
+        }
+    }
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(root)) {
+        struct Search {
+            const std::string* text;
+            GtkWidget** found;
+        } search{&text, &found};
+        gtk_container_forall(
+            GTK_CONTAINER(root),
+            [](GtkWidget* child, gpointer data) {
+                auto* s = static_cast<Search*>(data);
+                if (!*s->found) {
+                    *s->found = button_labelled(child, *s->text);
+                }
+            },
+            &search);
+    }
+    return found;
 }
 
 bool on_wayland() {

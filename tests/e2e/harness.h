@@ -142,6 +142,10 @@ std::vector<GtkWindow*> toplevels_of_type(const char* type_name);
 /// The mapped message dialogs, those gtkmm made included (their type is one of its own).
 std::vector<GtkWindow*> message_dialogs();
 
+/// The first button inside `root` (internal children included, as in a dialog's action area)
+/// whose label reads `text`, mnemonic underscores left out; null when there is none.
+GtkWidget* button_labelled(GtkWidget* root, const std::string& text);
+
 /// True when the display is a Wayland one.
 bool on_wayland();
 
@@ -158,6 +162,25 @@ Gdk::Rectangle bounds_in(Gtk::Widget& widget, Gtk::Widget& ancestor);
 /// process, as events the toolkit handles as it handles the keyboard's: for a display where no
 /// input can be sent from outside.
 void send_keys(Gtk::Window& window, const std::string& keys);
+
+/// Watches whether a GObject still exists, without keeping it alive.
+class Weak {
+  public:
+    explicit Weak(Glib::ObjectBase& object) { g_weak_ref_init(&m_ref, object.gobj()); }
+    ~Weak() { g_weak_ref_clear(&m_ref); }
+    Weak(const Weak&) = delete;
+    Weak& operator=(const Weak&) = delete;
+    bool alive() {
+        GObject* o = static_cast<GObject*>(g_weak_ref_get(&m_ref));
+        if (o) {
+            g_object_unref(o);
+        }
+        return o != nullptr;
+    }
+
+  private:
+    GWeakRef m_ref;
+};
 
 /// Closes every print dialog that opens, as Cancel would, noting each one's parent. It runs from
 /// the main loop, so also from the loop the print dialog runs while it is open.

@@ -51,6 +51,19 @@ std::string x_window_of(Gtk::Widget& widget) {
     return window ? std::to_string(gdk_x11_window_get_xid(window)) : "0";
 }
 
+std::string x_property(Gtk::Window& window, const std::string& name) {
+    const std::string command = "xprop -id " + x_window_of(window) + " " + name;
+    gchar* out = nullptr;
+    gint status = 0;
+    std::string text;
+    if (g_spawn_command_line_sync(command.c_str(), &out, nullptr, &status, nullptr) &&
+        g_spawn_check_wait_status(status, nullptr)) {
+        text = out;
+    }
+    g_free(out);
+    return text;
+}
+
 void press_keys(Gtk::Window& window, const std::string& keys) {
     ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", x_window_of(window)}), 0);
     std::vector<std::string> args{"xdotool", "key", "--clearmodifiers"};

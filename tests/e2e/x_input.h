@@ -22,6 +22,10 @@ void x_round_trip();
 /// The X window id of the window `widget` is in, as xdotool takes it.
 std::string x_window_of(Gtk::Widget& widget);
 
+/// A property of `window`'s X window as xprop prints it ("_NET_WM_STATE(ATOM) = ..."); empty
+/// when xprop failed.
+std::string x_property(Gtk::Window& window, const std::string& name);
+
 /// Makes `window` active, then presses `keys` ("ctrl+f", "Tab Return") on the keyboard.
 void press_keys(Gtk::Window& window, const std::string& keys);
 
