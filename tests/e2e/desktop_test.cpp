@@ -1,19 +1,19 @@
-// The windows as any desktop shows them, X11 or Wayland. Wayland lets no client send input, so
-// these tests drive the windows from this process: the buttons' clicks, the window's own
-// shortcuts, the page's controls clicked by script. Every warning GTK or GDK logs fails a test
-// (the fixture's log watch), so code meant for one kind of desktop that runs on the other shows.
+// The windows as any desktop shows them, X11 or Wayland. Every warning GTK or GDK logs fails a
+// test (the fixture's log watch), so code meant for one kind of desktop that runs on the other
+// shows. What a user does with the keys runs with either driver: real keys through the X server,
+// or key events made in this process, which Wayland allows too.
 #include <gtest/gtest.h>
-#include <webkit/webkit.h>
 
-#include <gdk/wayland/gdkwayland.h>
 #include <gdkmm/monitor.h>
-#include <gdkmm/toplevel.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "about_access.h"
+#include "drivers.h"
 #include "harness.h"
 #include "window_access.h"
 #include "window_fixture.h"
@@ -25,110 +25,11 @@ using namespace e2e;
 
 constexpr const char* home_title = "Shopper Home";
 
-std::string pages_dir() {
-    return TRADEWICK_SOURCE_DIR "/tests/e2e/pages";
-}
-
-// A click on `button` as the toolkit raises it for a pointer click or its access key.
-void click(Gtk::Button& button) {
-    g_signal_emit_by_name(button.gobj(), "clicked");
-}
-
-// Runs what `widget`'s own shortcut for `trigger` ("<Control>f") does, as the key would: the
-// program's table of keys is asked, not a handler called. False when no shortcut has it.
-bool run_shortcut(Gtk::Widget& widget, const std::string& trigger) {
-    GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
-    bool ran = false;
-    for (guint i = 0; !ran && i < g_list_model_get_n_items(controllers); ++i) {
-        GObject* controller = G_OBJECT(g_list_model_get_item(controllers, i));
-        if (GTK_IS_SHORTCUT_CONTROLLER(controller)) {
-            GListModel* shortcuts = G_LIST_MODEL(controller);
-            for (guint j = 0; !ran && j < g_list_model_get_n_items(shortcuts); ++j) {
-                auto* shortcut = GTK_SHORTCUT(g_list_model_get_item(shortcuts, j));
-                char* text = gtk_shortcut_trigger_to_string(gtk_shortcut_get_trigger(shortcut));
-                if (trigger == text) {
-                    ran = gtk_shortcut_action_activate(gtk_shortcut_get_action(shortcut),
-                                                       GTK_SHORTCUT_ACTION_EXCLUSIVE, widget.gobj(),
-                                                       nullptr);
-                }
-                g_free(text);
-                g_object_unref(shortcut);
-            }
-        }
-        g_object_unref(controller);
-    }
-    g_object_unref(controllers);
-    return ran;
-}
-
-// Clicks the first element `selector` finds in the page of `view` (the web view's widget). A
-// script the program's side runs counts as the user's gesture, as a click would. Nothing waits
-// for its answer, which would bring a JavaScript engine into this process: the tests look at
-// what the click does instead.
-void click_in_page(Gtk::Widget& view, const std::string& selector) {
-    const std::string script = "document.querySelector('" + selector + "').click()";
-    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view.gobj()), script.c_str(), -1, nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
-}
-
-// The mapped toplevel GTK windows of the C type named `type_name`.
-std::vector<GtkWindow*> toplevels_of_type(const char* type_name) {
-    std::vector<GtkWindow*> found;
-    GListModel* toplevels = gtk_window_get_toplevels();
-    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-        auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
-        if (g_strcmp0(G_OBJECT_TYPE_NAME(window), type_name) == 0 &&
-            gtk_widget_get_mapped(GTK_WIDGET(window))) {
-            found.push_back(window);
-        }
-        g_object_unref(window);
-    }
-    return found;
-}
-
-bool on_wayland() {
-    return GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default());
-}
-
-bool focus_within(Gtk::Window& window, Gtk::Widget& widget) {
-    Gtk::Widget* focus = window.get_focus();
-    return focus && (focus == &widget || focus->is_ancestor(widget));
-}
-
-// Closes every print dialog that opens, as Cancel would, noting each one's parent. It runs from
-// the main loop, so also from the loop the print dialog runs while it is open.
-class PrintDialogWatch {
-  public:
-    PrintDialogWatch() { m_source = g_timeout_add(50, &PrintDialogWatch::check, this); }
-    ~PrintDialogWatch() { g_source_remove(m_source); }
-    PrintDialogWatch(const PrintDialogWatch&) = delete;
-    PrintDialogWatch& operator=(const PrintDialogWatch&) = delete;
-
-    std::vector<GtkWindow*> parents;
-
-  private:
-    static gboolean check(gpointer data) {
-        auto* self = static_cast<PrintDialogWatch*>(data);
-        for (GtkWindow* dialog : toplevels_of_type("GtkPrintUnixDialog")) {
-            self->parents.push_back(gtk_window_get_transient_for(dialog));
-            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-            G_GNUC_END_IGNORE_DEPRECATIONS
-        }
-        return G_SOURCE_CONTINUE;
-    }
-
-    guint m_source = 0;
-};
-
 class DesktopTest : public WindowTest {
   protected:
     explicit DesktopTest(LogCheck log_check = LogCheck::at_the_end) : WindowTest(log_check) {}
 
-    void SetUp() override {
-        m_server = std::make_unique<portal::PortalServer>(pages_dir());
-        m_server->start(0);
-    }
+    void SetUp() override { m_server = start_portal(test_pages_dir()); }
 
     MainWindowTestAccess open(const std::string& categories) {
         write_program_files(m_dir.path(), categories);
@@ -146,37 +47,48 @@ TEST_F(DesktopTest, MainWindowOpensMaximizedAndIsNamedAfterThePageItShows) {
     write_program_files(m_dir.path(), "Find\r\nPrint\r\n");
     m_window = std::make_unique<MainWindow>(
         MainWindowSettings{m_server->base_url(), m_dir.path().string()});
-    // Asked for before the window is shown, so the desktop places it maximized at once.
-    EXPECT_TRUE(m_window->is_maximized());
+    // The states the desktop gives the window, from its first on.
+    std::vector<Gdk::WindowState> states;
+    auto state_watch =
+        m_window->signal_window_state_event().connect([&](GdkEventWindowState* event) {
+            states.push_back(static_cast<Gdk::WindowState>(event->new_window_state));
+            return false;
+        });
     ASSERT_TRUE(show_at_rest(*m_window, home_title));
     MainWindowTestAccess access(*m_window);
-    auto top = std::dynamic_pointer_cast<Gdk::Toplevel>(m_window->get_surface());
-    ASSERT_TRUE(top);
-    // The desktop's answer, as it tells the surface. A kiosk shows every window full screen
-    // instead; only a Wayland kiosk is tried here.
-    using State = Gdk::Toplevel::State;
+    // The desktop's answer. A kiosk shows every window full screen instead; only a Wayland
+    // kiosk is tried here.
     const bool kiosk = on_wayland();
-    EXPECT_TRUE(spin_until([&] {
-        const State state = top->get_state();
-        return access.maximized() || (kiosk && (state & State::FULLSCREEN) == State::FULLSCREEN);
-    })) << "state "
-        << static_cast<int>(top->get_state());
+    const auto shown_as_asked = [&](Gdk::WindowState state) {
+        return (state & Gdk::WINDOW_STATE_MAXIMIZED) ||
+               (kiosk && (state & Gdk::WINDOW_STATE_FULLSCREEN));
+    };
+    EXPECT_TRUE(spin_until([&] { return !states.empty() && shown_as_asked(states.back()); }));
+    // Asked for before the window is shown, so the desktop shows it maximized at once: it is
+    // never shown restored first.
+    const auto first_shown = std::find_if(states.begin(), states.end(), [](Gdk::WindowState s) {
+        return !(s & Gdk::WINDOW_STATE_WITHDRAWN);
+    });
+    ASSERT_NE(first_shown, states.end());
+    EXPECT_TRUE(shown_as_asked(*first_shown)) << static_cast<int>(*first_shown);
+    state_watch.disconnect();
     if (!kiosk) {
-        EXPECT_NE(top->get_state() & State::FULLSCREEN, State::FULLSCREEN);
+        EXPECT_TRUE(access.maximized());
+        EXPECT_FALSE(states.back() & Gdk::WINDOW_STATE_FULLSCREEN);
     }
     // Either way it spans its monitor from side to side.
-    auto monitor = m_window->get_display()->get_monitor_at_surface(m_window->get_surface());
+    auto monitor = m_window->get_display()->get_monitor_at_window(m_window->get_window());
     ASSERT_TRUE(monitor);
     Gdk::Rectangle area;
     monitor->get_geometry(area);
-    EXPECT_TRUE(spin_until([&] { return m_window->get_width() == area.get_width(); }))
-        << m_window->get_width() << " in " << area.get_width();
+    EXPECT_TRUE(spin_until([&] { return m_window->get_allocated_width() == area.get_width(); }))
+        << m_window->get_allocated_width() << " in " << area.get_width();
 
     for (const auto& [entry, title] :
          std::vector<std::pair<guint, std::string>>{{0, "Find"}, {1, "Invoice"}}) {
         SCOPED_TRACE(title);
         std::vector<std::string> titles;
-        auto watch = m_window->property_title().signal_changed().connect(
+        sigc::connection watch = m_window->property_title().signal_changed().connect(
             [&] { titles.push_back(m_window->get_title()); });
         show_page(access, entry, title);
         watch.disconnect();
@@ -193,7 +105,7 @@ TEST_F(DesktopTest, AboutIsAModalDialogOverTheMainWindowThatOkCloses) {
     ASSERT_TRUE(spin_until([&] {
         about = access.about();
         return about && about->get_mapped() &&
-               AboutWindowTestAccess(*about).cmdOK().get_width() > 0;
+               AboutWindowTestAccess(*about).cmdOK().get_allocated_width() > 1;
     }));
     EXPECT_EQ(about->get_title(), "About Tradewick");
     EXPECT_TRUE(about->get_modal());
@@ -201,8 +113,8 @@ TEST_F(DesktopTest, AboutIsAModalDialogOverTheMainWindowThatOkCloses) {
     EXPECT_FALSE(about->get_resizable());
     // Its fixed size, inside whatever frame the desktop or the toolkit draws around it.
     components::TwipsLayout& area = AboutWindowTestAccess(*about).client_area();
-    EXPECT_EQ(area.get_width(), 478);
-    EXPECT_EQ(area.get_height(), 142);
+    EXPECT_EQ(area.get_allocated_width(), 478);
+    EXPECT_EQ(area.get_allocated_height(), 142);
 
     click(AboutWindowTestAccess(*about).cmdOK());
     EXPECT_TRUE(spin_until([&] { return !access.about() || !access.about()->get_visible(); }));
@@ -220,8 +132,7 @@ class DesktopPopupTest : public DesktopTest {
         DesktopTest::TearDown();
         const bool seatless = !gdk_display_get_default_seat(gdk_display_get_default());
         for (const std::string& problem : m_log.problems()) {
-            if (!seatless ||
-                problem != "Gdk: gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT (seat)' failed") {
+            if (!seatless || problem.rfind("Gdk: gdk_seat_get_keyboard: assertion", 0) != 0) {
                 ADD_FAILURE() << problem;
             }
         }
@@ -251,13 +162,22 @@ TEST_F(DesktopPopupTest, PageOpensAPopupWhichClosesItself) {
     EXPECT_TRUE(at_rest(access));
 }
 
-TEST_F(DesktopTest, FindBarOpensFromItsKeyFindsAndCloses) {
+// What the keys do, with the driver as the parameter.
+class DesktopKeysTest : public DesktopTest, public testing::WithParamInterface<Driver> {
+  protected:
+    void SetUp() override {
+        TWK_SKIP_UNLESS_AVAILABLE(GetParam());
+        DesktopTest::SetUp();
+    }
+};
+
+TEST_P(DesktopKeysTest, FindBarOpensFromItsKeyFindsAndCloses) {
     auto access = open("Find\r\n");
     show_page(access, 0, "Find");
     FindBar& bar = access.find_bar();
     EXPECT_FALSE(bar.get_visible());
 
-    ASSERT_TRUE(run_shortcut(*m_window, "<Control>f"));
+    keys(GetParam(), *m_window, "ctrl+f");
     ASSERT_TRUE(spin_until(
         [&] { return bar.get_visible() && focus_within(*m_window, access.find_text()); }));
     access.find_text().set_text("apple");
@@ -279,12 +199,11 @@ TEST_F(DesktopTest, SaveDialogOpensOverTheWindowAndCancelEndsTheDownload) {
     std::vector<GtkWindow*> dialogs;
     ASSERT_TRUE(spin_until([&] {
         dialogs = toplevels_of_type("GtkFileChooserDialog");
-        return dialogs.size() == 1 && gtk_widget_get_width(GTK_WIDGET(dialogs[0])) > 0;
+        return dialogs.size() == 1 && gtk_widget_get_allocated_width(GTK_WIDGET(dialogs[0])) > 1;
     }));
     GtkWindow* dialog = dialogs[0];
     EXPECT_EQ(gtk_window_get_transient_for(dialog), GTK_WINDOW(m_window->gobj()));
     EXPECT_TRUE(gtk_window_get_modal(dialog));
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_SAVE);
     char* name = gtk_file_chooser_get_current_name(chooser);
@@ -292,7 +211,6 @@ TEST_F(DesktopTest, SaveDialogOpensOverTheWindowAndCancelEndsTheDownload) {
     g_free(name);
     EXPECT_EQ(access.downloads_under_way(), 1u);
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-    G_GNUC_END_IGNORE_DEPRECATIONS
 
     EXPECT_TRUE(spin_until([&] { return toplevels_of_type("GtkFileChooserDialog").empty(); }));
     EXPECT_TRUE(spin_until([&] { return access.downloads_under_way() == 0; }));
@@ -300,15 +218,14 @@ TEST_F(DesktopTest, SaveDialogOpensOverTheWindowAndCancelEndsTheDownload) {
     EXPECT_TRUE(spin_until([&] { return at_rest(access); }));
 }
 
-TEST_F(DesktopTest, PrintDialogOpensOverTheWindowFromItsKeyAndFromThePage) {
+TEST_P(DesktopKeysTest, PrintDialogOpensOverTheWindowFromItsKeyAndFromThePage) {
     struct Case {
         const char* name;
         std::function<void(MainWindowTestAccess&)> ask;
         int page_requests;
     };
     const Case cases[] = {
-        {"Ctrl+P",
-         [this](MainWindowTestAccess&) { ASSERT_TRUE(run_shortcut(*m_window, "<Control>p")); }, 0},
+        {"Ctrl+P", [this](MainWindowTestAccess&) { keys(GetParam(), *m_window, "ctrl+p"); }, 0},
         {"window.print()",
          [](MainWindowTestAccess& a) { click_in_page(a.view_widget(), "button"); }, 1},
     };
@@ -317,7 +234,8 @@ TEST_F(DesktopTest, PrintDialogOpensOverTheWindowFromItsKeyAndFromThePage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int requests = 0;
-        auto watch = access.view().signal_print_requested().connect([&] { ++requests; });
+        sigc::connection watch =
+            access.view().signal_print_requested().connect([&] { ++requests; });
         PrintDialogWatch dialogs;
         c.ask(access);
         EXPECT_TRUE(spin_until([&] { return dialogs.parents.size() == 1; }));
@@ -331,6 +249,8 @@ TEST_F(DesktopTest, PrintDialogOpensOverTheWindowFromItsKeyAndFromThePage) {
         EXPECT_TRUE(at_rest(access));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DesktopKeysTest, all_drivers, driver_name);
 
 }  // namespace
 }  // namespace tradewick

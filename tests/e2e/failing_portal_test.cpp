@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers.h"
 #include "faulty_server.h"
 #include "harness.h"
 #include "window_access.h"
@@ -37,24 +38,23 @@ std::string html(const std::string& body) {
 const std::string start_page = html("<title>Tradewick Market - Home</title><p>Welcome");
 const std::string books_page = html("<title>Books - Tradewick Market</title><p>Books");
 
-// Real key presses through the X server to the page, which gets the keyboard focus first.
-void press_keys_in_page(Gtk::Window& window, Gtk::Widget& view, const std::string& keys) {
-    ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", x_window_of(window)}), 0);
+// Key presses to the page, which gets the keyboard focus first, sent as `driver` sends them.
+void press_keys_in_page(Driver driver, Gtk::Window& window, Gtk::Widget& view,
+                        const std::string& keys) {
+    if (driver == Driver::x_input) {
+        ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", x_window_of(window)}), 0);
+    }
     view.grab_focus();
     // The engine hears of the focus after the view has it; keys before that go nowhere.
     ASSERT_TRUE(spin_until_idle());
     ASSERT_TRUE(page_round_trip(view));
-    std::vector<std::string> args{"xdotool", "key", "--clearmodifiers", "--delay", "100"};
+    // One key at a time, each taken by the page before the next.
     gchar** each = g_strsplit(keys.c_str(), " ", -1);
     for (gchar** key = each; *key; ++key) {
-        args.emplace_back(*key);
+        e2e::keys(driver, window, *key);
+        EXPECT_TRUE(page_round_trip(view));
     }
     g_strfreev(each);
-    ASSERT_EQ(run_program(args), 0);
-}
-
-void click(Gtk::Button& button) {
-    g_signal_emit_by_name(button.gobj(), "clicked");
 }
 
 // Notes the longest time the main loop went without running a 20 ms timeout, which keeps
@@ -140,14 +140,23 @@ class FailingPortalTest : public WindowTest {
         EXPECT_FALSE(access.view().failure_shown());
     }
 
-    void press_in_page(MainWindowTestAccess& access, const std::string& keys) {
-        press_keys_in_page(*m_window, access.view_widget(), keys);
-    }
-
     FaultyServer m_portal;
 };
 
-TEST_F(FailingPortalTest, FailedLoadShowsOurPageAndItsRetryLoadsThePageOnceItIsBack) {
+// The tests that use the keys in the page, run with each driver.
+class FailingPortalKeysTest : public FailingPortalTest, public testing::WithParamInterface<Driver> {
+  protected:
+    void SetUp() override {
+        TWK_SKIP_UNLESS_AVAILABLE(GetParam());
+        FailingPortalTest::SetUp();
+    }
+
+    void press_in_page(MainWindowTestAccess& access, const std::string& keys) {
+        press_keys_in_page(GetParam(), *m_window, access.view_widget(), keys);
+    }
+};
+
+TEST_P(FailingPortalKeysTest, FailedLoadShowsOurPageAndItsRetryLoadsThePageOnceItIsBack) {
     // The Books page with enough after its title that a reset cuts it off half way.
     const std::string long_books =
         html("<title>Books - Tradewick Market</title><p>" + std::string(200000, 'b'));
@@ -158,13 +167,17 @@ TEST_F(FailingPortalTest, FailedLoadShowsOurPageAndItsRetryLoadsThePageOnceItIsB
         const char* headline;
         const char* reason;    // a part of what the page says the reason was
         std::size_t requests;  // requests for the page the failure took
+        // How long the view waits for an answer; the engine's own limit unless the case is
+        // about the wait (a short one elsewhere would turn a loaded machine's slow answer into
+        // one that never came).
+        std::optional<std::chrono::milliseconds> answer_limit = std::nullopt;
     };
     const Case cases[] = {
         {"connection refused", [](FaultyServer& s) { s.go_down(); }, LoadProblem::unreachable,
          "The portal could not be reached", "Connection refused", 0},
         {"never answers", [](FaultyServer& s) { s.answer(books_path, Fault::never_answer, ""); },
          LoadProblem::no_answer, "The portal did not answer", "No answer came within 1.5 seconds",
-         1},
+         1, 1500ms},
         {"closes without answering", [](FaultyServer& s) { s.answer(books_path, Fault::none, ""); },
          LoadProblem::no_answer, "The portal did not answer", "", 1},
         {"reset in the middle of the page",
@@ -181,7 +194,9 @@ TEST_F(FailingPortalTest, FailedLoadShowsOurPageAndItsRetryLoadsThePageOnceItIsB
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto access = open();
-        access.view().set_answer_limit(1500ms);
+        if (c.answer_limit) {
+            access.view().set_answer_limit(*c.answer_limit);
+        }
         c.break_it(m_portal);
         const std::size_t before = m_portal.count(books_path);
         access.cboCat().set_selected(0);
@@ -369,6 +384,15 @@ struct LongPage {
 
 class FailingPortalLongPageTest : public FailingPortalTest {
   protected:
+    void SetUp() override {
+        // The sanitizer build's runs are slow enough as they are: these stress the page engine,
+        // not the desktop, and run on X all the same.
+        if (address_sanitized && on_wayland()) {
+            GTEST_SKIP() << "the page engine's stress runs on X in the sanitizer build";
+        }
+        FailingPortalTest::SetUp();
+    }
+
     // Stopped half way, then left alone: the window keeps answering, Stop ends it, the
     // indicator comes to rest and Home reaches the portal each time.
     void run(const LongPage& c) {
@@ -543,7 +567,7 @@ TEST_F(FailingPortalTest, CommandTheBusyEngineDoesNotTakeEndsItAndIsCarriedOut) 
     }
 }
 
-TEST_F(FailingPortalTest, UntrustedCertificateIsRefusedWithNoWayPast) {
+TEST_P(FailingPortalKeysTest, UntrustedCertificateIsRefusedWithNoWayPast) {
     struct Case {
         const char* subject;
         std::vector<std::string> reasons;
@@ -578,7 +602,8 @@ TEST_F(FailingPortalTest, UntrustedCertificateIsRefusedWithNoWayPast) {
         for (const auto& [how, ask] : again) {
             SCOPED_TRACE(how);
             int loads = 0;
-            auto watch = access.view().signal_download_complete().connect([&] { ++loads; });
+            sigc::connection watch =
+                access.view().signal_download_complete().connect([&] { ++loads; });
             ask();
             // The refused load and our page each end with a load event; under load the
             // engine may fold them into one.
@@ -592,7 +617,7 @@ TEST_F(FailingPortalTest, UntrustedCertificateIsRefusedWithNoWayPast) {
     }
 }
 
-TEST_F(FailingPortalTest, PageEngineEndingSaysSoAndOffersReloadButNeverReloads) {
+TEST_P(FailingPortalKeysTest, PageEngineEndingSaysSoAndOffersReloadButNeverReloads) {
     struct Case {
         const char* name;
         std::function<void(MainWindowTestAccess&)> before;  // what the view is doing
@@ -651,7 +676,7 @@ TEST_F(FailingPortalTest, EngineEndingOverAndOverNeverStartsALoop) {
     ASSERT_TRUE(spin_until([&] { return shows(access, LoadProblem::engine_ended); }));
     // Our page ends with the engine as well: the view stays empty rather than try again.
     int loads = 0;
-    auto watch = access.view().signal_download_complete().connect([&] { ++loads; });
+    sigc::connection watch = access.view().signal_download_complete().connect([&] { ++loads; });
     const std::size_t asked = m_portal.requested_paths().size();
     access.view().terminate_page_engine();
     expect_responsive();
@@ -668,6 +693,8 @@ TEST_F(FailingPortalTest, EngineEndingOverAndOverNeverStartsALoop) {
     EXPECT_TRUE(spin_until([&] { return access.title() == start_title && at_rest(access); }))
         << access.title();
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, FailingPortalKeysTest, all_drivers, driver_name);
 
 }  // namespace
 }  // namespace tradewick

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/category_file.h"
+#include "drivers.h"
 #include "harness.h"
 #include "program_run.h"
 #include "window_access.h"
@@ -67,6 +68,11 @@ class HostileCategoryFileTest : public WindowTest {
 };
 
 TEST_F(HostileCategoryFileTest, ReadableFilesOpenTheWindowWithEveryLine) {
+    // The sanitizer build's runs are slow enough as they are: this stresses the picker's list,
+    // not the desktop, and runs on X all the same.
+    if (address_sanitized && on_wayland()) {
+        GTEST_SKIP() << "the picker's stress runs on X in the sanitizer build";
+    }
     struct Case {
         const char* name;
         std::string bytes;
@@ -131,7 +137,7 @@ TEST_F(HostileCategoryFileTest, ReadableFilesOpenTheWindowWithEveryLine) {
                 break;
             }
         }
-        EXPECT_EQ(access.cboCat().get_selected(), GTK_INVALID_LIST_POSITION);
+        EXPECT_EQ(access.cboCat().get_selected(), components::DropDownList::no_pick);
         if (c.pick >= 0) {
             // No server takes a request line of megabytes; such a page need only come to rest,
             // which takes its time: the whole address goes through the engine's processes and
@@ -175,6 +181,7 @@ TEST_F(HostileCategoryFileTest, FileWithoutReadPermissionFailsWithItsNameAndReas
 // The program itself: the box names the file and the reason, dismissing it ends the program
 // with a failure, and the main window never shows.
 TEST(HostileCategoryFileProgram, UnreadableFileShowsTheBoxAndEndsWithFailure) {
+    TWK_REQUIRE_X();
     struct Case {
         const char* name;
         std::function<void(const fs::path& cat)> make;

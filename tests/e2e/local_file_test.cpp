@@ -1,5 +1,6 @@
 // Local files in the main view: Help and the files beside it show, nothing a portal page asks
-// for does, whether by a link, a script or a window. Clicks are real ones, through the X server.
+// for does, whether by a link, a script or a window. The clicks are real ones, through the X
+// server, or made from inside (a page's link clicked by script counts as the user's gesture).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers.h"
 #include "harness.h"
 #include "window_access.h"
 #include "window_fixture.h"
@@ -21,15 +23,20 @@ namespace fs = std::filesystem;
 
 constexpr const char* home_title = "Shopper Home";
 
-void click_middle(Gtk::Widget& widget) {
-    mouse_at(widget, widget.get_width() / 2.0, widget.get_height() / 2.0, {"click", "1"});
-}
-
-class LocalFileTest : public WindowTest {
+class LocalFileTest : public WindowTest, public testing::WithParamInterface<Driver> {
   protected:
     void SetUp() override {
-        m_server = std::make_unique<portal::PortalServer>(TRADEWICK_SOURCE_DIR "/tests/e2e/pages");
-        m_server->start(0);
+        TWK_SKIP_UNLESS_AVAILABLE(GetParam());
+        m_server = start_portal(test_pages_dir());
+    }
+
+    // A click on the page, where each of the test pages is one link from edge to edge.
+    void click_page(MainWindowTestAccess& access) {
+        if (GetParam() == Driver::x_input) {
+            click_middle(access.view_widget());
+        } else {
+            click_in_page(access.view_widget(), "a");
+        }
     }
 
     MainWindowTestAccess open(const std::string& categories, const char* help) {
@@ -53,7 +60,7 @@ class LocalFileTest : public WindowTest {
     }
 };
 
-TEST_F(LocalFileTest, PortalPagesReachNoLocalFile) {
+TEST_P(LocalFileTest, PortalPagesReachNoLocalFile) {
     struct Case {
         const char* name;
         guint entry;
@@ -71,7 +78,8 @@ TEST_F(LocalFileTest, PortalPagesReachNoLocalFile) {
         SCOPED_TRACE(c.name);
         int navigations = 0;
         std::vector<std::string> handed_on;
-        auto approved = access.view().signal_before_navigate2().connect([&] { ++navigations; });
+        sigc::connection approved =
+            access.view().signal_before_navigate2().connect([&] { ++navigations; });
         access.cboCat().set_selected(c.entry);
         ASSERT_TRUE(spin_until([&] { return access.title() == c.title && at_rest(access); }))
             << access.title();
@@ -79,11 +87,11 @@ TEST_F(LocalFileTest, PortalPagesReachNoLocalFile) {
         const std::string shown = access.view().address();
         const std::string current_url = m_window->current_url();
         navigations = 0;
-        auto external = access.view().signal_external_link().connect(
+        sigc::connection external = access.view().signal_external_link().connect(
             [&](const std::string& uri) { handed_on.push_back(uri); });
 
         if (c.click) {
-            click_middle(access.view_widget());
+            click_page(access);
         }
         expect_nothing_happened(access, shown, c.title_after, navigations, handed_on);
         EXPECT_EQ(m_window->current_url(), current_url);
@@ -92,7 +100,7 @@ TEST_F(LocalFileTest, PortalPagesReachNoLocalFile) {
     }
 }
 
-TEST_F(LocalFileTest, HelpAndTheFilesBesideItShowButNotFilesElsewhere) {
+TEST_P(LocalFileTest, HelpAndTheFilesBesideItShowButNotFilesElsewhere) {
     std::ofstream(m_dir.path() / "beside.htm")
         << "<title>Beside Help</title>"
            "<a href=\"file:///etc/passwd\" style=\"position:fixed;inset:0\">Elsewhere</a>";
@@ -100,13 +108,13 @@ TEST_F(LocalFileTest, HelpAndTheFilesBesideItShowButNotFilesElsewhere) {
                        "<title>Help</title>"
                        "<a href=\"beside.htm\" style=\"position:fixed;inset:0\">Beside</a>");
 
-    click_middle(access.mnuHelp());
+    press(GetParam(), *m_window, access.mnuHelp());
     ASSERT_TRUE(spin_until([&] { return access.title() == "Help" && at_rest(access); }))
         << access.title();
     const std::string help = access.view().address();
     EXPECT_EQ(help.rfind("file://", 0), 0u) << help;
 
-    click_middle(access.view_widget());
+    click_page(access);
     ASSERT_TRUE(spin_until([&] { return access.title() == "Beside Help" && at_rest(access); }))
         << access.title();
     const std::string beside = access.view().address();
@@ -114,23 +122,26 @@ TEST_F(LocalFileTest, HelpAndTheFilesBesideItShowButNotFilesElsewhere) {
 
     int navigations = 0;
     std::vector<std::string> handed_on;
-    auto approved = access.view().signal_before_navigate2().connect([&] { ++navigations; });
-    auto external = access.view().signal_external_link().connect(
+    sigc::connection approved =
+        access.view().signal_before_navigate2().connect([&] { ++navigations; });
+    sigc::connection external = access.view().signal_external_link().connect(
         [&](const std::string& uri) { handed_on.push_back(uri); });
-    click_middle(access.view_widget());
+    click_page(access);
     expect_nothing_happened(access, beside, "Beside Help", navigations, handed_on);
     approved.disconnect();
     external.disconnect();
 
     // The history commands return to local pages they were on, from the portal too.
-    click_middle(access.cmdHome());
+    press(GetParam(), *m_window, access.cmdHome());
     ASSERT_TRUE(spin_until([&] { return access.title() == home_title && at_rest(access); }))
         << access.title();
-    click_middle(access.cmdBack());
+    press(GetParam(), *m_window, access.cmdBack());
     EXPECT_TRUE(spin_until([&] { return access.title() == "Beside Help" && at_rest(access); }))
         << access.title();
     EXPECT_EQ(access.view().address(), beside);
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, LocalFileTest, all_drivers, driver_name);
 
 }  // namespace
 }  // namespace tradewick

@@ -1,12 +1,13 @@
 // The logo boxes on screen: the logo on the desktop's window colour, not on the header panel.
 #include <gtest/gtest.h>
 
-#include <gdkmm/texture.h>
+#include <gdkmm/pixbuf.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "drivers.h"
 #include "harness.h"
 #include "window_access.h"
 #include "x_input.h"
@@ -18,11 +19,12 @@ namespace {
 using namespace e2e;
 
 unsigned rgb_of(const GdkRGBA& c) {
-    auto channel = [](float v) { return static_cast<unsigned>(v * 255.0f + 0.5f); };
+    auto channel = [](double v) { return static_cast<unsigned>(v * 255.0 + 0.5); };
     return (channel(c.red) << 16) | (channel(c.green) << 8) | channel(c.blue);
 }
 
 TEST(LogoBox, TransparentPixelsOfTheLogoShowTheWindowColour) {
+    TWK_REQUIRE_X();
     LogWatch log;
     auto portal = start_portal();
     TempDir dir;
@@ -40,33 +42,34 @@ TEST(LogoBox, TransparentPixelsOfTheLogoShowTheWindowColour) {
     x_round_trip();
 
     GdkRGBA window_colour{};
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(access.logo1().gobj()));
     ASSERT_TRUE(gtk_style_context_lookup_color(style, "theme_base_color", &window_colour));
-    G_GNUC_END_IGNORE_DEPRECATIONS
     const unsigned want = rgb_of(window_colour);
 
-    auto texture = Gdk::Texture::create_from_resource("/org/tradewick/images/logo.gif");
-    const int lw = texture->get_width(), lh = texture->get_height();
-    std::vector<guchar> logo(static_cast<std::size_t>(lw) * lh * 4);
-    texture->download(logo.data(), static_cast<gsize>(lw) * 4);  // premultiplied B, G, R, A
+    const auto logo = Gdk::Pixbuf::create_from_resource("/org/tradewick/images/logo.gif");
+    ASSERT_TRUE(logo->get_has_alpha());
+    const int lw = logo->get_width(), lh = logo->get_height();
+    const auto alpha = [&](int x, int y) {
+        return logo->get_pixels()[static_cast<std::ptrdiff_t>(y) * logo->get_rowstride() +
+                                  x * logo->get_n_channels() + 3];
+    };
 
-    const Screenshot shot = screenshot(window->get_surface()->gobj());
-    const graphene_rect_t box = box_in_surface(access.logo1());
-    const graphene_rect_t frame = box_in_surface(access.frame());
-    ASSERT_EQ(static_cast<int>(box.size.width), lw);
-    ASSERT_EQ(static_cast<int>(box.size.height), lh);
+    const Screenshot shot = screenshot(*window);
+    const Gdk::Rectangle box = box_in_window(access.logo1());
+    const Gdk::Rectangle frame = box_in_window(access.frame());
+    ASSERT_EQ(box.get_width(), lw);
+    ASSERT_EQ(box.get_height(), lh);
     int transparent = 0, wrong = 0;
     unsigned first_wrong = 0;
     for (int y = 0; y < lh; ++y) {
         for (int x = 0; x < lw; ++x) {
-            const int sx = static_cast<int>(box.origin.x) + x;
-            const int sy = static_cast<int>(box.origin.y) + y;
+            const int sx = box.get_x() + x;
+            const int sy = box.get_y() + y;
             // The frame cuts the box's lower edge off.
-            if (!shot.contains(sx, sy) || sy >= frame.origin.y + frame.size.height) {
+            if (!shot.contains(sx, sy) || sy >= frame.get_y() + frame.get_height()) {
                 continue;
             }
-            if (logo[(static_cast<std::size_t>(y) * lw + x) * 4 + 3] != 0) {
+            if (alpha(x, y) != 0) {
                 continue;
             }
             ++transparent;
