@@ -1,6 +1,6 @@
 // What a screen reader is told: the built program with its accessibility bridge on, on an
-// accessibility bus of the test's own, its tree read from outside through AT-SPI
-// (a11y_tree.py) as an assistive technology reads it.
+// accessibility bus of the test's own, its tree and its focus read from outside through AT-SPI
+// (a11y_tree.py) as an assistive technology reads them: the header, the windows and the pages.
 #include <gtest/gtest.h>
 #include <json-glib/json-glib.h>
 
@@ -16,6 +16,7 @@
 #include "core/error_page.h"
 #include "core/mnemonic.h"
 #include "core/page_tools.h"
+#include "drivers.h"
 #include "harness.h"
 #include "program_run.h"
 
@@ -32,6 +33,7 @@ constexpr const char* start_title = "Tradewick Market - Home";
 struct Node {
     int depth = 0;
     std::string role, name, description;
+    std::string text;  // what it reads, where it has text
     std::set<std::string> states;
     std::map<std::string, std::vector<std::string>> relations;
     bool has(const std::string& state) const { return states.count(state) != 0; }
@@ -59,6 +61,7 @@ std::optional<std::vector<Node>> parse_tree(const std::string& text) {
             n.role = member_string(row, "role");
             n.name = member_string(row, "name");
             n.description = member_string(row, "description");
+            n.text = member_string(row, "text");
             JsonArray* states = json_object_get_array_member(row, "states");
             for (guint s = 0; s < json_array_get_length(states); ++s) {
                 n.states.insert(json_array_get_string_element(states, s));
@@ -111,7 +114,7 @@ std::string describe(const std::vector<Node>& tree) {
 }
 
 // Names a screen reader must never read out: the toolkit's type names (GTK's fallback for a
-// widget without one), a mnemonic's underscore, and GTK 4.8's label joined to itself.
+// widget without one) and a mnemonic's underscore.
 void expect_no_type_names(const std::vector<Node>& tree) {
     static const std::regex type_name("^(Gtk|gtkmm__|Tw|Twips|WebKit|Gdk)[A-Za-z_]+$");
     for (const Node& n : tree) {
@@ -124,8 +127,52 @@ void expect_no_type_names(const std::vector<Node>& tree) {
     }
 }
 
+// The nodes of `tree` that are not inside a page's document, and not below `skip` either.
+std::vector<const Node*> outside_documents(const std::vector<Node>& tree) {
+    std::vector<const Node*> out;
+    int inside_depth = -1;  // the depth of the document or combo box we are in, if any
+    for (const Node& n : tree) {
+        if (inside_depth >= 0 && n.depth > inside_depth) {
+            continue;
+        }
+        inside_depth = -1;
+        out.push_back(&n);
+        if (n.role == "document web" || n.role == "combo box") {
+            inside_depth = n.depth;
+        }
+    }
+    return out;
+}
+
+// The controls of the header a user can reach with the keyboard, in tree order: the buttons
+// and the picker shown in the main window's frame, none of the page's.
+std::vector<std::string> header_controls(const std::vector<Node>& tree) {
+    std::vector<std::string> names;
+    for (const Node* n : outside_documents(subtree(tree, "frame", start_title))) {
+        const bool control =
+            n->role == "push button" || n->role == "toggle button" || n->role == "combo box";
+        if (control && n->has("focusable") && n->has("showing")) {
+            names.push_back(n->name);
+        }
+    }
+    return names;
+}
+
+// Where the focus went, as a screen reader hears of it.
+struct Focus {
+    std::string role, name;
+    std::string document;  // the name of the page's document it is in; empty outside pages
+    bool in_page() const { return !document.empty(); }
+};
+
+std::ostream& operator<<(std::ostream& out, const Focus& f) {
+    return out << f.role << " \"" << f.name << "\""
+               << (f.in_page() ? " in \"" + f.document + "\"" : "");
+}
+
 // A session bus with at-spi2-core's accessibility bus on it, the built program on both with
-// its accessibility bridge on, and the portal on the program's compiled-in address.
+// its accessibility bridge on, and the portal on the program's compiled-in address. The keys
+// and clicks are real ones, through the X server.
 class Accessibility : public ::testing::Test {
   protected:
     // The portal's folder: the sample portal unless a test names another.
@@ -134,6 +181,7 @@ class Accessibility : public ::testing::Test {
     virtual std::string categories() const { return "Toys\r\nBooks\r\n"; }
 
     void SetUp() override {
+        TWK_REQUIRE_X();
         ASSERT_TRUE(fs::exists(bus_launcher) && fs::exists(python))
             << "at-spi2-core or python3 is missing: scripts/install-deps.sh installs them";
         m_portal = portal_at_build_address(60s, portal_root());
@@ -162,6 +210,7 @@ class Accessibility : public ::testing::Test {
     }
 
     void TearDown() override {
+        m_focus_watch.reset();
         m_program.reset();
         m_launcher.reset();
         m_bus.reset();
@@ -172,7 +221,6 @@ class Accessibility : public ::testing::Test {
     std::vector<std::string> bus_environment(std::map<std::string, std::string> changes) const {
         changes["DBUS_SESSION_BUS_ADDRESS"] = m_address;
         changes["NO_AT_BRIDGE"] = "";
-        changes["GTK_A11Y"] = "";
         return environment_with(changes);
     }
 
@@ -193,7 +241,7 @@ class Accessibility : public ::testing::Test {
         const fs::path err = m_dir.path() / "reader.err";
         ChildProcess reader({python, reader_script(), std::to_string(m_program->pid())},
                             bus_environment({}), out, err);
-        const auto status = reader.exit_status(30s);
+        const auto status = reader.exit_status(60s);
         m_reader_errors = read_text_file(err);
         if (status != 0) {
             return {};
@@ -203,7 +251,7 @@ class Accessibility : public ::testing::Test {
 
     // Reads the tree until `ready` holds for it, up to `timeout`; gives the last one read.
     std::vector<Node> read_tree_until(const std::function<bool(const std::vector<Node>&)>& ready,
-                                      std::chrono::milliseconds timeout = 30s) {
+                                      std::chrono::milliseconds timeout = 60s) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         std::vector<Node> tree;
         do {
@@ -225,6 +273,73 @@ class Accessibility : public ::testing::Test {
         shell("xdotool windowactivate --sync " + window + " key --delay 50 " + keys);
     }
 
+    // Starts listening to the focus as a screen reader does; every focus change from then on
+    // is kept, in order.
+    void watch_focus() {
+        m_focus_watch = std::make_unique<ChildProcess>(
+            std::vector<std::string>{python, reader_script(), "--watch-focus"}, bus_environment({}),
+            m_dir.path() / "focus.txt", m_dir.path() / "focus.err");
+        ASSERT_TRUE(m_focus_watch->started());
+        ASSERT_TRUE(spin_until([&] { return !focus_lines().empty(); }, 30s))
+            << read_text_file(m_dir.path() / "focus.err");
+        m_focus_seen = 1;  // the watcher's word that it listens
+    }
+
+    // The lines the focus watch has printed, whole ones only.
+    std::vector<std::string> focus_lines() const {
+        const std::string text = read_text_file(m_dir.path() / "focus.txt");
+        std::vector<std::string> lines;
+        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            lines.push_back(text.substr(start, end - start));
+        }
+        return lines;
+    }
+
+    // The next focus on a control or a page's element since the last one taken (the nodes
+    // that hold them, such as the view or the page's document itself, pass by as the focus
+    // goes through them); nothing when none came within `timeout`.
+    std::optional<Focus> next_focus(std::chrono::milliseconds timeout = 30s) {
+        std::optional<Focus> found;
+        spin_until(
+            [&] {
+                const auto lines = focus_lines();
+                for (; !found && m_focus_seen < lines.size(); ++m_focus_seen) {
+                    JsonParser* parser = json_parser_new();
+                    if (json_parser_load_from_data(parser, lines[m_focus_seen].c_str(), -1,
+                                                   nullptr)) {
+                        JsonObject* o = json_node_get_object(json_parser_get_root(parser));
+                        Focus f{member_string(o, "role"), member_string(o, "name"),
+                                member_string(o, "document")};
+                        static const std::set<std::string> holders = {
+                            "document web", "frame",       "filler",
+                            "panel",        "scroll pane", "redundant object"};
+                        if (!holders.count(f.role)) {
+                            found = f;
+                        }
+                    }
+                    g_object_unref(parser);
+                }
+                return found.has_value();
+            },
+            timeout);
+        return found;
+    }
+
+    // Presses `key` in `window` and gives where the focus went.
+    std::optional<Focus> focus_after(const std::string& window, const std::string& key) {
+        keys(window, key);
+        return next_focus();
+    }
+
+    // Puts the focus on the node of `role` and `name`, as a screen reader's "move to" does.
+    bool grab_focus(const std::string& role, const std::string& name) {
+        ChildProcess mover(
+            {python, reader_script(), "--grab-focus", std::to_string(m_program->pid()), role, name},
+            bus_environment({}), m_dir.path() / "grab.txt", m_dir.path() / "grab.err");
+        return mover.exit_status(60s) == 0;
+    }
+
     std::string program_errors() const { return read_text_file(m_dir.path() / "stderr.txt"); }
 
     static std::string reader_script() {
@@ -239,6 +354,8 @@ class Accessibility : public ::testing::Test {
     std::unique_ptr<ChildProcess> m_bus;
     std::unique_ptr<ChildProcess> m_launcher;
     std::unique_ptr<ChildProcess> m_program;
+    std::unique_ptr<ChildProcess> m_focus_watch;
+    std::size_t m_focus_seen = 0;
     std::string m_address;
     std::string m_reader_errors;
     fs::path m_exe;
@@ -254,9 +371,9 @@ TEST_F(Accessibility, TheHeaderReadsAsItIsShown) {
     // The buttons in tab order, each named by its caption, its access key said after it.
     const char* captions[] = {"&Back", "&Forward", "&Refresh", "&Stop", "&Home", "&About", "Hel&p"};
     std::vector<const Node*> buttons;
-    for (const Node& n : frame) {
-        if (n.role == "push button" && n.has("focusable") && n.depth == frame.front().depth + 3) {
-            buttons.push_back(&n);
+    for (const Node* n : outside_documents(frame)) {
+        if (n->role == "push button" && n->has("focusable") && n->has("showing")) {
+            buttons.push_back(n);
         }
     }
     ASSERT_EQ(buttons.size(), std::size(captions)) << describe(frame);
@@ -275,7 +392,7 @@ TEST_F(Accessibility, TheHeaderReadsAsItIsShown) {
     EXPECT_EQ(picker->relations.at("labelled by"), std::vector<std::string>{"Select Category"});
     EXPECT_EQ(picker->description, "Shopping category");
     EXPECT_TRUE(find_node(frame, "label", "Select Category"));
-    // The logos are decoration, kept out of the tree; nothing is read by its type's name.
+    // The logos are decoration, kept out of what is read; nothing is read by its type's name.
     EXPECT_EQ(
         std::count_if(frame.begin(), frame.end(), [](const Node& n) { return n.role == "image"; }),
         0)
@@ -283,19 +400,20 @@ TEST_F(Accessibility, TheHeaderReadsAsItIsShown) {
     expect_no_type_names(tree);
 
     // The picked entry is read from the picker: picked with the keys, Alt+C then Down.
-    const auto before = subtree(tree, "combo box", "Select Category");
-    ASSERT_EQ(before.size(), 2u) << describe(before);
-    EXPECT_EQ(before[1].role, "push button");
+    const auto reads = [](const std::vector<Node>& combo, const std::string& text) {
+        return std::any_of(combo.begin() + 1, combo.end(),
+                           [&](const Node& n) { return n.name == text || n.text == text; });
+    };
     keys(window, "alt+c Down");
-    const auto picked = read_tree_until([](const std::vector<Node>& t) {
+    const auto picked = read_tree_until([&](const std::vector<Node>& t) {
         const auto combo = subtree(t, "combo box", "Select Category");
-        return combo.size() == 2 && combo[1].name == "Toys";
+        return !combo.empty() && reads(combo, "Toys") && combo.front().has("focused");
     });
     const auto combo = subtree(picked, "combo box", "Select Category");
-    ASSERT_EQ(combo.size(), 2u) << describe(picked);
-    EXPECT_EQ(combo[1].name, "Toys");
-    EXPECT_NE(combo[1].name, before[1].name);
-    EXPECT_TRUE(combo[1].has("focused")) << describe(combo);
+    ASSERT_FALSE(combo.empty()) << describe(picked);
+    EXPECT_TRUE(reads(combo, "Toys")) << describe(combo);
+    EXPECT_FALSE(reads(combo, "Books")) << describe(combo);
+    EXPECT_TRUE(combo.front().has("focused")) << describe(combo);
 }
 
 TEST_F(Accessibility, TheWindowIsNamedByItsTitleWhileAPageLoadsAndAfter) {
@@ -307,11 +425,57 @@ TEST_F(Accessibility, TheWindowIsNamedByItsTitleWhileAPageLoadsAndAfter) {
     expect_no_type_names(tree);
 
     m_portal->release(start_page);
-    tree = read_tree_with("frame", start_title);
+    tree = read_tree_until([](const std::vector<Node>& t) {
+        return find_node(t, "frame", start_title) && find_node(t, "document web", start_title);
+    });
     EXPECT_TRUE(find_node(tree, "frame", start_title)) << describe(tree);
-    // The view is named after its page too.
-    EXPECT_TRUE(find_node(tree, "filler", start_title)) << describe(tree);
+    EXPECT_TRUE(find_node(tree, "document web", start_title)) << describe(tree);
     EXPECT_FALSE(find_node(tree, "frame", "Reading page..."));
+}
+
+TEST_F(Accessibility, TheStartPageIsReadAsADocumentWithItsLinksAndHeadings) {
+    const std::string window = start_program(std::string("^") + start_title + "$");
+    ASSERT_FALSE(window.empty()) << program_errors();
+    const auto tree = read_tree_with("document web", start_title);
+    // The page inside the main window, named by the page.
+    const auto frame = subtree(tree, "frame", start_title);
+    const auto page = subtree(frame, "document web", start_title);
+    ASSERT_FALSE(page.empty()) << m_reader_errors << describe(tree);
+    for (const char* link : {"Tradewick Market", "Home", "Books", "Garden Tools", "Gifts",
+                             "About us", "About Tradewick Market"}) {
+        EXPECT_TRUE(find_node(page, "link", link)) << link << "\n" << describe(page);
+    }
+    for (const char* heading : {"Welcome to Tradewick Market", "Shop by category",
+                                "This week's offers", "Questions shoppers ask"}) {
+        EXPECT_TRUE(find_node(page, "heading", heading)) << heading << "\n" << describe(page);
+    }
+    // The category bar is a landmark named as the page names it.
+    EXPECT_TRUE(std::any_of(page.begin(), page.end(), [](const Node& n) {
+        return n.name == "Categories" && n.role != "link";
+    })) << describe(page);
+    // Its words are there to read, not only its names.
+    EXPECT_TRUE(std::any_of(page.begin(), page.end(), [](const Node& n) {
+        return n.text.find("Delivery is free on orders over $ 40") != std::string::npos;
+    })) << describe(page);
+    expect_no_type_names(tree);
+}
+
+TEST_F(Accessibility, AfterACategoryPickTheNewPageIsRead) {
+    const std::string window = start_program(std::string("^") + start_title + "$");
+    ASSERT_FALSE(window.empty()) << program_errors();
+    ASSERT_TRUE(find_node(read_tree_with("document web", start_title), "document web", start_title))
+        << m_reader_errors;
+    keys(window, "alt+c Down");  // Toys
+    constexpr const char* toys = "Toys - Tradewick Market";
+    const auto tree = read_tree_until(
+        [&](const std::vector<Node>& t) { return find_node(t, "document web", toys); });
+    const auto page = subtree(tree, "document web", toys);
+    ASSERT_FALSE(page.empty()) << describe(tree);
+    EXPECT_TRUE(find_node(page, "heading", "Toys")) << describe(page);
+    EXPECT_TRUE(find_node(page, "link", "Books")) << describe(page);
+    // The start page has gone from what is read.
+    EXPECT_FALSE(find_node(tree, "document web", start_title)) << describe(tree);
+    EXPECT_TRUE(find_node(tree, "frame", toys));
 }
 
 TEST_F(Accessibility, TheAboutWindowIsADialogWithItsTextsAndOkFocused) {
@@ -349,7 +513,7 @@ TEST_F(Accessibility, TheAboutWindowIsADialogWithItsTextsAndOkFocused) {
     EXPECT_FALSE(find_node(after, "dialog", title)) << describe(after);
 }
 
-TEST_F(Accessibility, OurPageForAFailedLoadIsRead) {
+TEST_F(Accessibility, OurPageForAFailedLoadIsReadAsADocumentWithItsWords) {
     const std::string window = start_program(std::string("^") + start_title + "$");
     ASSERT_FALSE(window.empty()) << program_errors();
     m_portal.reset();  // nothing answers on the portal's address any more
@@ -357,24 +521,135 @@ TEST_F(Accessibility, OurPageForAFailedLoadIsRead) {
     components::PageFailure failure;
     failure.problem = components::LoadProblem::unreachable;
     const std::string headline = components::failure_headline(failure);
-    const auto tree = read_tree_with("filler", headline);
-    const Node* view = find_node(tree, "filler", headline);
-    ASSERT_TRUE(view) << m_reader_errors << describe(tree);
+    const auto tree = read_tree_with("document web", headline);
+    const auto page = subtree(tree, "document web", headline);
+    ASSERT_FALSE(page.empty()) << m_reader_errors << describe(tree);
     EXPECT_TRUE(find_node(tree, "frame", headline)) << describe(tree);
-    // The page's words: headline, address, what it means, the engine's reason.
-    EXPECT_EQ(view->description.rfind(headline + "\nAddress: ", 0), 0u) << view->description;
-    EXPECT_NE(view->description.find(start_page), std::string::npos) << view->description;
-    EXPECT_NE(view->description.find("\nReason: "), std::string::npos) << view->description;
+    // The page's words: headline, address, what it means, the engine's reason, and the way on.
+    EXPECT_TRUE(find_node(page, "heading", headline)) << describe(page);
+    const auto reads = [&](const std::string& words) {
+        return std::any_of(page.begin(), page.end(),
+                           [&](const Node& n) { return n.text.find(words) != std::string::npos; });
+    };
+    EXPECT_TRUE(reads("Address: ")) << describe(page);
+    EXPECT_TRUE(reads(start_page)) << describe(page);
+    EXPECT_TRUE(reads("Reason: ")) << describe(page);
+    EXPECT_TRUE(find_node(page, "link", "Retry")) << describe(page);
     expect_no_type_names(tree);
+}
+
+// Tab and Shift+Tab walk every control of the header both ways and go on into the page and out
+// of it again; the focus is followed as a screen reader follows it.
+TEST_F(Accessibility, TabWalksTheHeaderBothWaysIntoAndOutOfThePage) {
+    const std::string window = start_program(std::string("^") + start_title + "$");
+    ASSERT_FALSE(window.empty()) << program_errors();
+    const auto tree = read_tree_with("document web", start_title);
+    const std::vector<std::string> controls = header_controls(tree);
+    ASSERT_EQ(controls.size(), 8u) << describe(tree);  // seven buttons and the picker
+    const std::set<std::string> header(controls.begin(), controls.end());
+    ASSERT_EQ(header.size(), controls.size()) << "two controls read alike\n" << describe(tree);
+    watch_focus();
+    shell("xdotool windowactivate --sync " + window);
+    ASSERT_TRUE(grab_focus("push button", "Back")) << describe(tree);
+    auto focus = next_focus();
+    ASSERT_TRUE(focus && focus->name == "Back") << (focus ? focus->name : "no focus");
+
+    // Backwards out of the header: every control it passes is one of the header's, then the
+    // page has the focus.
+    std::vector<std::string> walked;
+    for (std::size_t i = 0; i <= controls.size(); ++i) {
+        focus = focus_after(window, "shift+Tab");
+        ASSERT_TRUE(focus) << "Shift+Tab moved no focus after " << walked.size() << " controls";
+        if (focus->in_page()) {
+            break;
+        }
+        ASSERT_TRUE(header.count(focus->name)) << *focus;
+        walked.push_back(focus->name);
+    }
+    ASSERT_TRUE(focus->in_page()) << "Shift+Tab stayed in the header";
+    EXPECT_EQ(focus->document, start_title);
+
+    // Tab from the page's last element leaves it for the header, and Tab walks the header
+    // through every control once, from its first to its last, then into the page.
+    focus = focus_after(window, "Tab");
+    ASSERT_TRUE(focus);
+    ASSERT_FALSE(focus->in_page()) << *focus;
+    std::vector<std::string> forward{focus->name};
+    for (std::size_t i = 0; i <= controls.size(); ++i) {
+        focus = focus_after(window, "Tab");
+        ASSERT_TRUE(focus) << "Tab moved no focus after " << forward.back();
+        if (focus->in_page()) {
+            break;
+        }
+        forward.push_back(focus->name);
+    }
+    ASSERT_TRUE(focus->in_page()) << "Tab stayed in the header";
+    EXPECT_EQ(std::set<std::string>(forward.begin(), forward.end()), header);
+    EXPECT_EQ(forward.size(), controls.size());
+    // Tab from the header's last control lands on the page's first link.
+    EXPECT_EQ(focus->role, "link") << *focus;
+    EXPECT_EQ(focus->name, "Tradewick Market") << *focus;
+    EXPECT_EQ(focus->document, start_title);
+    // What Shift+Tab walked from Back is the start of the walk back from the last control.
+    const auto back = std::find(forward.begin(), forward.end(), "Back");
+    ASSERT_NE(back, forward.end());
+    EXPECT_EQ(walked, std::vector<std::string>(std::make_reverse_iterator(back), forward.rend()));
+
+    // Shift+Tab from the page's first link comes back to the header's last control, and walks
+    // the header backwards through every control, out of it into the page.
+    std::vector<std::string> backward;
+    for (std::size_t i = 0; i <= controls.size(); ++i) {
+        focus = focus_after(window, "shift+Tab");
+        ASSERT_TRUE(focus) << "Shift+Tab moved no focus";
+        if (focus->in_page()) {
+            break;
+        }
+        backward.push_back(focus->name);
+    }
+    EXPECT_EQ(backward, std::vector<std::string>(forward.rbegin(), forward.rend()));
+    EXPECT_TRUE(focus->in_page()) << *focus;
+}
+
+// F6 moves the focus from the header to the page and back, as browsers move it between their
+// bar and the page.
+TEST_F(Accessibility, F6MovesTheFocusBetweenTheHeaderAndThePage) {
+    const std::string window = start_program(std::string("^") + start_title + "$");
+    ASSERT_FALSE(window.empty()) << program_errors();
+    const auto tree = read_tree_with("document web", start_title);
+    const std::vector<std::string> controls = header_controls(tree);
+    const std::set<std::string> header(controls.begin(), controls.end());
+    watch_focus();
+    shell("xdotool windowactivate --sync " + window);
+    ASSERT_TRUE(grab_focus("push button", "Home")) << describe(tree);
+    auto focus = next_focus();
+    ASSERT_TRUE(focus && focus->name == "Home") << (focus ? focus->name : "no focus");
+
+    focus = focus_after(window, "F6");
+    ASSERT_TRUE(focus) << "F6 moved no focus";
+    EXPECT_EQ(focus->document, start_title) << *focus;
+    focus = focus_after(window, "F6");
+    ASSERT_TRUE(focus) << "F6 moved no focus";
+    EXPECT_FALSE(focus->in_page()) << *focus;
+    EXPECT_TRUE(header.count(focus->name)) << *focus;
+    focus = focus_after(window, "F6");
+    ASSERT_TRUE(focus) << "F6 moved no focus";
+    EXPECT_EQ(focus->document, start_title) << *focus;
 }
 
 TEST_F(Accessibility, TheFindBarIsRead) {
     const std::string window = start_program(std::string("^") + start_title + "$");
     ASSERT_FALSE(window.empty()) << program_errors();
     keys(window, "ctrl+f");
-    auto tree = read_tree_with("panel", "Find in page");
-    const auto bar = subtree(tree, "panel", "Find in page");
-    ASSERT_FALSE(bar.empty()) << m_reader_errors << describe(tree);
+    const auto is_bar = [](const Node& n) {
+        return n.name == "Find in page" && n.role != "entry" && n.has("showing");
+    };
+    auto tree = read_tree_until([&](const std::vector<Node>& t) {
+        const Node* entry = find_node(t, "entry", "Find in page");
+        return std::any_of(t.begin(), t.end(), is_bar) && entry && entry->has("focused");
+    });
+    const auto bar_node = std::find_if(tree.begin(), tree.end(), is_bar);
+    ASSERT_NE(bar_node, tree.end()) << m_reader_errors << describe(tree);
+    const auto bar = subtree(tree, bar_node->role, bar_node->name);
     const Node* entry = find_node(bar, "entry", "Find in page");
     ASSERT_TRUE(entry) << describe(bar);
     EXPECT_TRUE(entry->has("focused"));
@@ -387,15 +662,16 @@ TEST_F(Accessibility, TheFindBarIsRead) {
     shell("xdotool type --delay 50 zqxj");
     const std::string none = match_count_text(matches_found(0), true);
     tree = read_tree_with("label", none);
-    EXPECT_TRUE(find_node(subtree(tree, "panel", "Find in page"), "label", none)) << describe(tree);
+    EXPECT_TRUE(find_node(subtree(tree, bar_node->role, "Find in page"), "label", none))
+        << describe(tree);
     expect_no_type_names(tree);
 }
 
-// On the test pages, where a page is one link for a program nobody has.
+// On the test pages: a page that is one link for a program nobody has, and a form.
 class AccessibilityOnTestPages : public Accessibility {
   protected:
     std::string portal_root() const override { return TRADEWICK_SOURCE_DIR "/tests/e2e/pages"; }
-    std::string categories() const override { return "NoHandler\r\n"; }
+    std::string categories() const override { return "NoHandler\r\nForm\r\n"; }
 };
 
 TEST_F(AccessibilityOnTestPages, TheNoticeIsAnnouncedWithItsMessage) {
@@ -415,6 +691,30 @@ TEST_F(AccessibilityOnTestPages, TheNoticeIsAnnouncedWithItsMessage) {
     ASSERT_NE(notice, tree.end()) << m_reader_errors << describe(tree);
     EXPECT_EQ(notice->role, "alert") << describe(tree);
     expect_no_type_names(tree);
+}
+
+TEST_F(AccessibilityOnTestPages, AFormFieldReadsWithItsLabel) {
+    const std::string window = start_program("^Shopper Home$");
+    ASSERT_FALSE(window.empty()) << program_errors();
+    keys(window, "alt+c Down Down");  // Form
+    ASSERT_FALSE(wait_for_window("^Newsletter$", 30s).empty()) << program_errors();
+    const auto tree = read_tree_with("document web", "Newsletter");
+    const auto page = subtree(tree, "document web", "Newsletter");
+    ASSERT_FALSE(page.empty()) << m_reader_errors << describe(tree);
+    const Node* field = find_node(page, "entry", "E-mail address");
+    ASSERT_TRUE(field) << describe(page);
+    EXPECT_TRUE(field->has("editable")) << describe(page);
+    EXPECT_TRUE(find_node(page, "push button", "Sign up")) << describe(page);
+
+    // Moved to, it is announced by its label.
+    watch_focus();
+    shell("xdotool windowactivate --sync " + window);
+    ASSERT_TRUE(grab_focus("entry", "E-mail address"));
+    const auto focus = next_focus();
+    ASSERT_TRUE(focus) << "the field took no focus";
+    EXPECT_EQ(focus->role, "entry") << *focus;
+    EXPECT_EQ(focus->name, "E-mail address") << *focus;
+    EXPECT_EQ(focus->document, "Newsletter") << *focus;
 }
 
 }  // namespace
