@@ -362,9 +362,12 @@ TEST(Sandbox, PageEngineRunsUnderBubblewrapForANormalUser) {
     // The user's own display when the X server of this test is root's.
     std::optional<ChildProcess> xvfb;
     if (user) {
-        xvfb.emplace(with_prefix(prefix, {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0",
-                                          "1024x768x24", "-nolisten", "tcp"}),
-                     environment_with({}), base.path() / "xvfb.out", base.path() / "xvfb.err");
+        // Its log goes nowhere: the user may write nothing outside its own directories,
+        // which the test reads for what the program wrote.
+        xvfb.emplace(
+            with_prefix(prefix, {TRADEWICK_SOURCE_DIR "/tests/e2e/x_server.sh", "/dev/null",
+                                 "-screen", "0", "1024x768x24", "-nolisten", "tcp"}),
+            environment_with({}), base.path() / "xvfb.out", base.path() / "xvfb.err");
         std::string display;
         ASSERT_TRUE(spin_until(
             [&] {

@@ -5,6 +5,7 @@
 // TWK_SOAK_SEED repeats a run (the seed is printed); TWK_SOAK_COMMANDS sets its length.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -36,20 +37,30 @@ namespace fs = std::filesystem;
 
 constexpr const char* start_page_title = "Tradewick Market - Home";
 
-// The proportional set size of this process in KiB: its share of the memory it maps. The
-// page engine runs in processes of its own and is not counted.
-long pss_kib() {
+// What this process itself holds, in KiB, in two counts that no other process can move (a
+// share of mapped pages, PSS, falls and rises as neighbours map and unmap the same libraries):
+// its resident anonymous memory, whatever allocated it (drawing surfaces included), and the
+// bytes malloc has handed out and not had back. The page engine runs in processes of its own
+// and is not counted.
+struct OwnMemory {
+    long anonymous_kib = -1;
+    long heap_kib = -1;
+};
+
+OwnMemory own_memory() {
+    OwnMemory memory;
     std::ifstream in("/proc/self/smaps_rollup");
     std::string key;
-    long value = 0;
     while (in >> key) {
-        if (key == "Pss:") {
-            in >> value;
-            return value;
+        if (key == "Anonymous:") {
+            in >> memory.anonymous_kib;
+            break;
         }
         in.ignore(1 << 12, '\n');
     }
-    return -1;
+    const struct mallinfo2 heap = mallinfo2();
+    memory.heap_kib = static_cast<long>((heap.uordblks + heap.hblkhd) / 1024);
+    return memory;
 }
 
 unsigned long long env_number(const char* name, unsigned long long fallback) {
@@ -158,6 +169,16 @@ class Soak {
         // A user may act again before anything has started: pacing, at random.
         spin_for(std::chrono::milliseconds(uniform(0, 5)));
         return check_at_rest_once_idle();
+    }
+
+    // The window at one size, not loading, drawn: what its surfaces hold then is the same at
+    // every reading, whatever size the commands before left it at.
+    void settle_for_reading() {
+        m_window.unmaximize();
+        m_window.set_default_size(800, 600);
+        spin_until([&] { return !m_access.maximized() && m_window.get_width() == 800; }, 5s);
+        spin_until([&] { return !m_access.view().busy(); }, 60s);
+        spin_until_idle();
     }
 
   private:
@@ -321,7 +342,7 @@ TEST(Soak, ThousandsOfRandomCommandsKeepTheWindowsWorkingAndMemoryLevel) {
     soak.shuffle_delays();
     std::map<std::string, unsigned long long> counts;
     std::map<std::string, std::chrono::steady_clock::duration> spent;
-    long pss_settled = -1;
+    OwnMemory settled;
     const auto started = std::chrono::steady_clock::now();
     unsigned long long done = 0;
     for (; done < commands; ++done) {
@@ -342,10 +363,12 @@ TEST(Soak, ThousandsOfRandomCommandsKeepTheWindowsWorkingAndMemoryLevel) {
         ASSERT_TRUE(log.problems().empty()) << "command " << done + 1 << " (" << name_of(command)
                                             << "), seed " << seed << ": " << log.problems().front();
         if (done + 1 == settle_commands) {
-            pss_settled = pss_kib();
+            soak.settle_for_reading();
+            settled = own_memory();
         }
     }
-    const long pss_end = pss_kib();
+    soak.settle_for_reading();
+    const OwnMemory end = own_memory();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
@@ -358,23 +381,33 @@ TEST(Soak, ThousandsOfRandomCommandsKeepTheWindowsWorkingAndMemoryLevel) {
         mix += line;
     }
     std::printf("soak: %llu commands in %.1f s (seed %llu):%s\n", done, seconds, seed, mix.c_str());
-    std::printf("soak: PSS after %llu commands %.1f MiB, at the end %.1f MiB (%+.1f MiB)\n",
-                settle_commands, pss_settled / 1024.0, pss_end / 1024.0,
-                (pss_end - pss_settled) / 1024.0);
+    std::printf(
+        "soak: after %llu commands and at the end: anonymous %.1f -> %.1f MiB (%+.1f), "
+        "heap in use %.1f -> %.1f MiB (%+.1f)\n",
+        settle_commands, settled.anonymous_kib / 1024.0, end.anonymous_kib / 1024.0,
+        (end.anonymous_kib - settled.anonymous_kib) / 1024.0, settled.heap_kib / 1024.0,
+        end.heap_kib / 1024.0, (end.heap_kib - settled.heap_kib) / 1024.0);
     std::fflush(stdout);
     RecordProperty("seed", std::to_string(seed));
     RecordProperty("commands", std::to_string(done));
-    RecordProperty("pss_settled_kib", std::to_string(pss_settled));
-    RecordProperty("pss_end_kib", std::to_string(pss_end));
+    RecordProperty("anonymous_settled_kib", std::to_string(settled.anonymous_kib));
+    RecordProperty("anonymous_end_kib", std::to_string(end.anonymous_kib));
+    RecordProperty("heap_settled_kib", std::to_string(settled.heap_kib));
+    RecordProperty("heap_end_kib", std::to_string(end.heap_kib));
 
-    if (pss_settled >= 0) {
+    if (settled.heap_kib >= 0) {
 #if defined(TWK_ADDRESS_SANITIZER)
         // AddressSanitizer holds freed memory back in its quarantine by design; the bound is
         // for the normal build.
         std::printf("soak: memory bound not checked under AddressSanitizer\n");
 #else
-        EXPECT_LE(pss_end - pss_settled, 30 * 1024)
-            << "the process grew by " << (pss_end - pss_settled) / 1024 << " MiB";
+        // Alone or beside the whole suite the heap moved by under 1 MiB and anonymous memory
+        // by under 4 MiB; a planted leak of 2 KiB per command grew the heap by 10 MiB. A KiB
+        // per command over the run is already more than the heap may grow.
+        EXPECT_LE(end.heap_kib - settled.heap_kib, 4 * 1024)
+            << "the heap grew by " << (end.heap_kib - settled.heap_kib) << " KiB";
+        EXPECT_LE(end.anonymous_kib - settled.anonymous_kib, 16 * 1024)
+            << "anonymous memory grew by " << (end.anonymous_kib - settled.anonymous_kib) << " KiB";
 #endif
     }
     window.reset();

@@ -50,15 +50,13 @@ fi
 
 # No key repeat (-r): a test's key is pressed and released at once, yet on a loaded machine the
 # server may not see the release before the repeat delay runs out and would type the key twice.
-: >"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -r \
-    3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+"$here/x_server.sh" "$scratch/xvfb.log" -screen 0 1280x1024x24 -nolisten tcp -noreset -r \
+    >"$scratch/display" 2>"$scratch/x_server.err" &
 xvfb_pid=$!
 display=""
-for _ in $(seq 200); do
-    display=$(tr -dc '0-9' <"$scratch/display")
-    [ -n "$display" ] && grep -q $'\n' "$scratch/display" && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$scratch/xvfb.log" >&2; exit 1; }
+for _ in $(seq 400); do
+    grep -q $'\n' "$scratch/display" && display=$(tr -dc '0-9' <"$scratch/display") && break
+    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$scratch/x_server.err" >&2; exit 1; }
     sleep 0.05
 done
 [ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
