@@ -43,6 +43,7 @@ class MainWindowTest : public WindowTest {
 };
 
 TEST_F(MainWindowTest, StartPageIsRequestedShownAndNamesTheWindow) {
+    TWK_REQUIRE_REDRAWS();  // waits for the window to be drawn
     auto window = open();
     MainWindowTestAccess access(*window);
     // The load handler switched the indicator on and navigated before the window was shown.
@@ -62,6 +63,7 @@ TEST_F(MainWindowTest, StartPageIsRequestedShownAndNamesTheWindow) {
 }
 
 TEST_F(MainWindowTest, WindowOpensMaximized) {
+    TWK_REQUIRE_REDRAWS();  // waits for the window to be drawn
     auto window = open();
     show(*window);
     EXPECT_TRUE(spin_until([&] { return MainWindowTestAccess(*window).maximized(); }));
@@ -99,6 +101,7 @@ TEST_F(MainWindowTest, PickerHoldsEveryLineOfTheFileAndNothingIsPicked) {
 }
 
 TEST_F(MainWindowTest, EmptyCategoryFileStillLoadsTheStartPage) {
+    TWK_REQUIRE_REDRAWS();  // waits for the window to be drawn
     auto window = open("");
     MainWindowTestAccess access(*window);
     EXPECT_TRUE(access.entries().empty());
@@ -195,6 +198,7 @@ TEST_F(MainWindowTest, ResizingMinimizingAndRestoringApplyTheRule) {
 }
 
 TEST_F(MainWindowTest, WindowShrinksBelowItsControlsWithoutWarnings) {
+    TWK_REQUIRE_REDRAWS();  // waits for the window to be drawn
     auto window = open();
     show(*window);
     MainWindowTestAccess access(*window);
@@ -214,6 +218,7 @@ TEST_F(MainWindowTest, WindowShrinksBelowItsControlsWithoutWarnings) {
 }
 
 TEST_F(MainWindowTest, TheSkinDressesTheWindow) {
+    TWK_REQUIRE_REDRAWS();  // waits for the window to be drawn
     auto window = open();
     show(*window);
     MainWindowTestAccess access(*window);

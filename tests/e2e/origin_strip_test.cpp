@@ -55,6 +55,7 @@ class OriginStripTest : public WindowTest, public testing::WithParamInterface<Dr
   protected:
     void SetUp() override {
         TWK_SKIP_UNLESS_AVAILABLE(GetParam());
+        TWK_REQUIRE_REDRAWS();  // the strip's place is read once the window has been drawn
         std::filesystem::create_directories(m_site.path() / "adv");
         m_server = std::make_unique<portal::PortalServer>(m_site.path().string());
         m_server->start(0);

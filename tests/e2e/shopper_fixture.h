@@ -1,6 +1,6 @@
 // What a shopper expects of a browser, through the real window against a portal of our own
-// (tests/e2e/pages): the fixture the page tools' tests share, and the small walks over GTK's
-// widgets they need to find a dialog's buttons and labels.
+// (tests/e2e/pages): the fixture the page tools' tests share, and a walk over GTK's widgets for
+// what they look for in dialogs and menus.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,21 +37,6 @@ inline void for_each_descendant(GtkWidget* widget, const std::function<void(GtkW
             for_each_descendant(child, *w->visit);
         },
         &walk);
-}
-
-/// The button below `widget` whose label holds `text` ("Save" finds "_Save"), or null.
-inline GtkWidget* button_labelled(GtkWidget* widget, const std::string& text) {
-    GtkWidget* found = nullptr;
-    for_each_descendant(widget, [&](GtkWidget* child) {
-        if (found || !GTK_IS_BUTTON(child)) {
-            return;
-        }
-        const char* label = gtk_button_get_label(GTK_BUTTON(child));
-        if (label && std::string(label).find(text) != std::string::npos) {
-            found = child;
-        }
-    });
-    return found;
 }
 
 /// The main window on the pages of tests/e2e/pages. The page tools are driven with real

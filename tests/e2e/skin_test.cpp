@@ -19,6 +19,7 @@
 #include "components/skin.h"
 #include "components/skin_label.h"
 #include "components/twips_layout.h"
+#include "drivers.h"
 #include "harness.h"
 
 #ifndef TRADEWICK_SKIN_FILE_FOR_TESTS
@@ -259,6 +260,7 @@ TEST(Skin, CssParsesCleanly) {
 }
 
 TEST(Skin, DressedWindowHasTheBackColourAnUndressedOneDoesNot) {
+    TWK_REQUIRE_REDRAWS();  // waits for the windows to be drawn
     Skin skin(packed_skin());
     SampleWindow dressed;
     SampleWindow plain;
@@ -283,6 +285,7 @@ TEST(Skin, DressedWindowHasTheBackColourAnUndressedOneDoesNot) {
 }
 
 TEST(Skin, OneSkinDressesEveryWindowItIsGivenAgainAndAgain) {
+    TWK_REQUIRE_REDRAWS();  // waits for the windows to be drawn
     Skin skin(packed_skin());
     SampleWindow main_window;
     skin.apply(main_window);
@@ -304,6 +307,7 @@ TEST(Skin, OneSkinDressesEveryWindowItIsGivenAgainAndAgain) {
 }
 
 TEST(Skin, HeaderButtonsFitTheirFixedSize) {
+    TWK_REQUIRE_REDRAWS();  // waits for the windows to be drawn
     Skin skin(packed_skin());
     SampleWindow window;
     skin.apply(window);
@@ -322,6 +326,7 @@ TEST(Skin, HeaderButtonsFitTheirFixedSize) {
 }
 
 TEST(Skin, ButtonsAndHeaderAreDrawnFromTheSkinImages) {
+    TWK_REQUIRE_REDRAWS();  // waits for the windows to be drawn
     const SkinData data = packed_skin();
     Skin skin(data);
     SampleWindow window;
@@ -414,6 +419,7 @@ class HeaderWindow : public Gtk::Window {
 };
 
 TEST(Skin, HeaderDrawingItsPanelLooksLikeTheStyledOne) {
+    TWK_REQUIRE_REDRAWS();  // waits for the windows to be drawn
     Skin skin(packed_skin());
     HeaderWindow styled(skin, false), drawn(skin, true);
     skin.apply(styled);
@@ -443,6 +449,7 @@ TEST(Skin, HeaderDrawingItsPanelLooksLikeTheStyledOne) {
 }
 
 TEST(Skin, PanelPictureIsMadeAgainOnlyWhenTheHeaderChangesSize) {
+    TWK_REQUIRE_REDRAWS();  // waits for the windows to be drawn
     Skin skin(packed_skin());
     Gtk::Window window;
     window.set_default_size(300, 40);
@@ -474,6 +481,7 @@ TEST(Skin, PanelPictureIsMadeAgainOnlyWhenTheHeaderChangesSize) {
 }
 
 TEST(Skin, PickerListIsAPanelColouredBox) {
+    TWK_REQUIRE_REDRAWS();  // waits for the windows to be drawn
     const SkinData data = packed_skin();
     Skin skin(data);
     SampleWindow window;
@@ -481,7 +489,9 @@ TEST(Skin, PickerListIsAPanelColouredBox) {
     show_and_settle(window);
 
     DropDownList& picker = window.categories();
-    picker.clicked();  // opens the list
+    auto* face = dynamic_cast<Gtk::Button*>(picker.get_child());
+    ASSERT_NE(face, nullptr);
+    face->clicked();  // opens the list
     Gtk::Window& popup = picker.list_window();
     Gtk::TreeView& list = picker.list_view();
     ASSERT_TRUE(spin_until([&] { return picker.is_open() && list.get_mapped(); }));
@@ -507,11 +517,12 @@ TEST(Skin, PickerListIsAPanelColouredBox) {
     EXPECT_TRUE(near(right_end(3), data.panel_color, 2)) << str(right_end(3));
     EXPECT_FALSE(near(right_end(1), data.panel_color, 30))
         << "the picked entry stands out: " << str(right_end(1));
-    picker.clicked();  // and closes it
+    face->clicked();  // and closes it
     EXPECT_TRUE(spin_until([&] { return !picker.is_open(); }));
 }
 
 TEST(Skin, ColourSettingsDecideWhatTakesTheBackColour) {
+    TWK_REQUIRE_REDRAWS();  // waits for the windows to be drawn
     struct Case {
         bool skin_client_area;
         bool apply_colors;
@@ -561,6 +572,7 @@ TEST(Skin, FromResourceReadsThePackedSkin) {
 // must parse cleanly, inline nothing, and dress a window exactly as the sheet made from the
 // skin's data does, every state of the buttons included.
 TEST(Skin, SheetMadeAtBuildTimeLooksLikeTheOneMadeAtStart) {
+    TWK_REQUIRE_REDRAWS();  // waits for the windows to be drawn
     auto made = Skin::from_resource(resource_path);
     ASSERT_NE(made, nullptr);
     const std::string css = made->css();
@@ -609,6 +621,7 @@ TEST(Skin, SkinWithoutItsImagesIsRefused) {
 }
 
 TEST(SkinLabel, CarriageReturnsStartLines) {
+    TWK_REQUIRE_REDRAWS();  // waits for the windows to be drawn
     struct Case {
         const char* caption;
         int lines;
@@ -633,6 +646,7 @@ TEST(SkinLabel, CarriageReturnsStartLines) {
 }
 
 TEST(SkinLabel, LongLinesWrapWithinTheLabelWidth) {
+    TWK_REQUIRE_REDRAWS();  // waits for the windows to be drawn
     Skin skin(packed_skin());
     Gtk::Window window;
     Gtk::Fixed fixed;
@@ -660,6 +674,7 @@ TEST(SkinLabel, LongLinesWrapWithinTheLabelWidth) {
 }
 
 TEST(SkinLabel, MnemonicCaptionUnderlinesItsKey) {
+    TWK_REQUIRE_REDRAWS();  // waits for the windows to be drawn
     Gtk::Window window;
     Gtk::Box box;
     SkinLabel label;
