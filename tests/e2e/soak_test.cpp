@@ -175,7 +175,7 @@ class Soak {
     // every reading, whatever size the commands before left it at.
     void settle_for_reading() {
         m_window.unmaximize();
-        m_window.set_default_size(800, 600);
+        m_window.resize(800, 600);
         spin_until([&] { return !m_access.maximized() && m_window.get_width() == 800; }, 5s);
         spin_until([&] { return !m_access.view().busy(); }, 60s);
         spin_until_idle();
