@@ -73,6 +73,11 @@ WebView::Impl::Impl(WebView& owner, Impl* opener) : owner(owner) {
         context.reset(new_private_context());
         view.reset(construct_webkit_view("web-context", context.get()));
     }
+    // The portal's pages are plain documents: painted with the CPU they come as fast, and
+    // without a GL compositor in the page engine (on a software GL driver +130 MiB and a
+    // quarter of a second to the first page, and shaders compiled and cached on disk).
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view.get()),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     widget = Glib::wrap(GTK_WIDGET(view.get()));
     widget->show();  // shown with whatever it is put in
 
