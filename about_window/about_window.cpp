@@ -13,6 +13,12 @@
 #include "components/skin.h"
 #include "core/about_text.h"
 
+// Last: X11's macros (None, Status, ...) must not reach the C++ headers above.
+#include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 namespace tradewick {
 
 using components::guarded;
@@ -51,6 +57,26 @@ constexpr const char* sunken_css = R"css(
 
 int to_pixels(float twips) {
     return static_cast<int>(twips / twips_per_pixel);
+}
+
+// Tells an X window manager that `window` belongs to the program's windows as a whole rather
+// than to the one window GTK names: a manager that minimises a dialog together with the window
+// it stands over (and with it the whole program) then minimises the dialog alone, which the
+// dialog undoes. GTK keeps its own transient parent, so the dialog stays centred over it and
+// above it.
+void stand_over_the_program(Gtk::Window& window) {
+#ifdef GDK_WINDOWING_X11
+    GdkWindow* gdk_window = window.get_window() ? window.get_window()->gobj() : nullptr;
+    if (gdk_window && GDK_IS_X11_WINDOW(gdk_window)) {
+        // ICCCM: transient for the root window means transient for the window group.
+        const auto root = static_cast<gulong>(gdk_x11_get_default_root_xwindow());
+        gdk_property_change(gdk_window, gdk_atom_intern_static_string("WM_TRANSIENT_FOR"),
+                            gdk_atom_intern_static_string("WINDOW"), 32, GDK_PROP_MODE_REPLACE,
+                            reinterpret_cast<const guchar*>(&root), 1);
+    }
+#else
+    (void)window;
+#endif
 }
 
 }  // namespace
@@ -132,13 +158,24 @@ void AboutWindow::build_controls() {
         cmdInfo.signal_clicked().connect(guarded([this] { on_cmdInfo_click(); })));
 }
 
-// The window manager offers moving and closing only: no minimise, maximise or resize.
+// The window manager is asked to offer moving and closing only: no minimise, maximise or resize.
 void AboutWindow::on_realize() {
     Gtk::Window::on_realize();
     if (auto window = get_window()) {
         window->set_functions(Gdk::FUNC_MOVE | Gdk::FUNC_CLOSE);
         window->set_decorations(Gdk::DECOR_BORDER | Gdk::DECOR_TITLE | Gdk::DECOR_MENU);
     }
+    stand_over_the_program(*this);
+}
+
+// Some window managers minimise a dialog all the same; a modal window out of sight would leave
+// the main window taking no input, with nothing to bring the dialog back by (it has no task-bar
+// button). So it comes straight back.
+bool AboutWindow::on_window_state_event(GdkEventWindowState* event) {
+    if ((event->changed_mask & event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+        deiconify();
+    }
+    return Gtk::Window::on_window_state_event(event);
 }
 
 // Esc works as the cancel button: it goes to OK.

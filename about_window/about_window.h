@@ -39,6 +39,7 @@ class AboutWindow : public Gtk::Window {
     void on_realize() override;
     bool on_key_press_event(GdkEventKey* event) override;
     bool on_delete_event(GdkEventAny* event) override;
+    bool on_window_state_event(GdkEventWindowState* event) override;
 
   private:
     friend struct AboutWindowTestAccess;
