@@ -1,7 +1,7 @@
 // The floor of this stack: a gtkmm-3.0 window whose only child is a WebKitGTK 4.1 view on an
 // ephemeral context with the page engine's sandbox on, loading the address it is given. It
-// draws as Tradewick does, with cairo and no drawing switches. Whatever Tradewick costs above
-// this is Tradewick's own.
+// draws as Tradewick does: the page painted with the CPU (no GL compositor), the window with
+// cairo, no drawing switches. Whatever Tradewick costs above this is Tradewick's own.
 //
 //   tradewick-bench-bare URL     opens a maximized window on URL until it is killed
 //   tradewick-bench-bare --moving-picture URL
@@ -130,6 +130,9 @@ class BareWindow : public Gtk::Window {
         webkit_web_context_set_sandbox_enabled(m_context.get(), TRUE);
         auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(m_context.get()));
         m_view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+        // As Tradewick's view: painted with the CPU, no GL compositor.
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         Gtk::Widget& view_widget = *Glib::wrap(GTK_WIDGET(view));
         if (moving_picture) {
             view_widget.set_vexpand(true);
