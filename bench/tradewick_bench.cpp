@@ -189,6 +189,7 @@ struct Options {
     bool warm_up = true;
     std::vector<OtherProgram> others;
     std::string smaps_dir;  // where each process's smaps is kept at the memory reading
+    int wait_port_s = 0;    // how long to wait for the portal's port to be free
 };
 
 // "LABEL=PATH" of --also-program and --also-bare.
@@ -221,6 +222,7 @@ Options parse_options(int argc, char** argv) {
             o.picks = 5;
             o.write_readme = false;
             o.warm_up = false;
+            o.wait_port_s = 60;
         } else if (a == "--runs") {
             o.runs = std::stoi(next());
         } else if (a == "--hold") {
@@ -229,6 +231,8 @@ Options parse_options(int argc, char** argv) {
             o.picks = std::stoi(next());
         } else if (a == "--no-readme") {
             o.write_readme = false;
+        } else if (a == "--wait-port") {
+            o.wait_port_s = std::stoi(next());
         } else if (a == "--keep-smaps") {
             o.smaps_dir = next();
         } else if (a == "--no-warm-up") {
@@ -249,11 +253,13 @@ Options parse_options(int argc, char** argv) {
                 "                       [--no-readme] [--no-warm-up]\n"
                 "                       [--also-program LABEL=PATH | --also-bare LABEL=PATH\n"
                 "                        [--also-env NAME=VALUE]...]...] [--keep-smaps DIR]\n"
+                "                       [--wait-port SECONDS]\n"
                 "  --quick         one run each, 2 s hold, 5 picks, README.md left alone\n"
                 "  --also-program  another build of the program, measured as Tradewick is\n"
                 "  --also-bare     another bare window, given the start page's address\n"
                 "  --also-env      its environment, after the --also-* it is for\n"
-                "  --keep-smaps    keeps each process's smaps at the memory reading in DIR\n");
+                "  --keep-smaps    keeps each process's smaps at the memory reading in DIR\n"
+                "  --wait-port     waits so long for the portal's port (--quick: 60)\n");
             std::exit(0);
         } else {
             throw std::invalid_argument("unknown argument " + a + " (see --help)");
@@ -914,7 +920,7 @@ int run(int argc, char** argv) {
     }
     {
         std::string why;
-        const auto deadline = Clock::now() + (o.quick ? 60s : 0s);
+        const auto deadline = Clock::now() + std::chrono::seconds(o.wait_port_s);
         bool told = false;
         for (;;) {
             try {
@@ -930,11 +936,12 @@ int run(int argc, char** argv) {
                     ". Stop what listens there (the demo portal?) and run again.");
             }
             if (!told) {
-                std::fprintf(stderr, "127.0.0.1:%u is taken; waiting up to a minute for it\n",
-                             port);
+                std::fprintf(stderr, "127.0.0.1:%u is taken; waiting up to %d s for it\n", port,
+                             o.wait_port_s);
                 told = true;
             }
-            std::this_thread::sleep_for(500ms);
+            // Tests take the port for a few seconds each: a short look catches the gap.
+            std::this_thread::sleep_for(100ms);
         }
     }
     const std::string start_url = portal.base_url() + "/adv/index.htm";
