@@ -9,6 +9,7 @@
 
 #include "components/accessibility.h"
 #include "core/picker_rules.h"
+#include "core/skin_style.h"
 
 // A list model of our own over the entries: a row is an index, its text made when the list
 // draws the row. A Gtk::ListStore would copy 100,000 entries into rows before the list opens.
@@ -113,8 +114,6 @@ namespace tradewick::components {
 
 namespace {
 
-constexpr const char* picker_class = "tw-picker";
-constexpr const char* list_class = "tw-picker-list";
 // The open list is no taller than this, in pixels, whatever it holds.
 constexpr int max_list_height = 400;
 // A tooltip this many characters wide at most, wrapped, even inside a word.
@@ -180,7 +179,7 @@ DropDownList::DropDownList()
     // What a screen reader announces: a combo box, holding the button that reads the pick.
     set_accessible_role(*this, ATK_ROLE_COMBO_BOX);
 
-    m_button.get_style_context()->add_class(picker_class);
+    m_button.get_style_context()->add_class(skin_picker_class);
     m_button.set_focus_on_click(true);
     // One line that never asks for more room than the picker gets.
     m_shown.set_ellipsize(Pango::ELLIPSIZE_END);
@@ -204,7 +203,7 @@ DropDownList::DropDownList()
 
     m_popup.set_type_hint(Gdk::WINDOW_TYPE_HINT_COMBO);
     m_popup.set_resizable(false);
-    m_popup.get_style_context()->add_class(list_class);
+    m_popup.get_style_context()->add_class(skin_picker_list_class);
     m_list.set_headers_visible(false);
     m_list.set_enable_search(false);
     // The popup window takes the keys for the list (on_list_key_press): the list itself never

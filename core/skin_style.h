@@ -22,6 +22,10 @@ inline constexpr const char* skin_header_class = "tw-header";
 inline constexpr const char* skin_drawn_panel_class = "tw-drawn-panel";
 /// CSS class of the skin's labels (SkinLabel sets it).
 inline constexpr const char* skin_label_class = "tw-skin-label";
+/// CSS class of the category picker's button, and of the window of its open list, which also
+/// takes the classes of the window the picker is in.
+inline constexpr const char* skin_picker_class = "tw-picker";
+inline constexpr const char* skin_picker_list_class = "tw-picker-list";
 
 /// Name of the skin's bevelled panel image, the header frame's picture.
 inline constexpr std::string_view skin_panel_image = "galaxy.bmp";

@@ -152,7 +152,7 @@ TEST(SkinStyle, EachColourGoesWhereItBelongs) {
         {"  color: rgb(4,5,6)", "window.tw-skinned"},
         {"  color: rgb(4,5,6)", "window.tw-skinned label.tw-skin-label"},
         {"background-color: rgb(7,8,9)", "window.tw-skinned .tw-header"},
-        {"background-color: rgb(7,8,9)", "window.tw-skinned popover > contents"},
+        {"background-color: rgb(7,8,9)", "window.tw-skinned.tw-picker-list treeview.view"},
         {"  color: rgb(10,11,12)", "window.tw-skinned .tw-header"},
         {"  color: rgb(10,11,12)", "window.tw-skinned button"},
         {"  color: rgb(10,11,12)", "window.tw-skinned .tw-header label.tw-skin-label"},
