@@ -2,12 +2,10 @@
 // callback of the main loop. The leak check must report it: everything of ours runs inside
 // such callbacks, so a suppression that matched the loop itself would hide all our leaks.
 #include <gtk/gtk.h>
-#include <gtkmm/init.h>
+#include <gtkmm/main.h>
 
 #include <cstdio>
 #include <cstdlib>
-
-#include "components/rendering.h"
 
 namespace {
 
@@ -37,23 +35,21 @@ gboolean on_too_late(gpointer) {
 }  // namespace
 
 int main() {
-    // Drawn as the program draws, chosen as it chooses: before GTK starts.
-    tradewick::components::choose_rendering_path();
-    gtk_init();
-    Gtk::init_gtkmm_internals();
+    gtk_init(nullptr, nullptr);
+    Gtk::Main::init_gtkmm_internals();
 
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    GtkWidget* window = gtk_window_new();
-    gtk_window_set_child(GTK_WINDOW(window), gtk_label_new("Forgotten order"));
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_container_add(GTK_CONTAINER(window), gtk_label_new("Forgotten order"));
     // Once it is on screen, the callback runs after the first frame is drawn.
     g_signal_connect_swapped(
         window, "map", G_CALLBACK(+[](GMainLoop* main_loop) { g_idle_add(on_idle, main_loop); }),
         loop);
     g_timeout_add_seconds(30, on_too_late, nullptr);
-    gtk_window_present(GTK_WINDOW(window));
+    gtk_widget_show_all(window);
     g_main_loop_run(loop);
 
-    gtk_window_destroy(GTK_WINDOW(window));
+    gtk_widget_destroy(window);
     g_main_loop_unref(loop);
     return 0;
 }
