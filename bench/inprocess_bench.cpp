@@ -5,18 +5,19 @@
 // - the loading indicator while the portal holds a page: ticks and frames per second, and this
 //   process's CPU, against the bare view holding the same page;
 // - start-up pieces: the window's constructor with a 10-line and a 100,000-line twk.cat, the
-//   category file alone, the skin.
+//   category file alone, the skin;
+// - the picker over 100,000 lines: its entries set, its list opened, keys in the open list and
+//   with the list closed, each to the frame that shows it.
 // Prints "name value..." lines on stdout for tradewick-bench; anything else goes to stderr.
 //
 //   tradewick-bench-inprocess --site DIR --cat FILE [--picks N] [--hold-s S]
 #include <gtk/gtk.h>
-#include <gtkmm/dropdown.h>
-#include <gtkmm/init.h>
-#include <gtkmm/stringlist.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/main.h>
 #include <gtkmm/window.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <webkit/webkit.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cmath>
@@ -28,14 +29,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "components/drop_down_list.h"
 #include "components/fatal_error.h"
-#include "components/rendering.h"
 #include "components/skin.h"
-#include "components/text_list_model.h"
 #include "core/addresses.h"
 #include "core/category_file.h"
 #include "long_category_file.h"
@@ -85,18 +86,6 @@ double own_cpu_seconds() {
     return s(usage.ru_utime) + s(usage.ru_stime);
 }
 
-// This process's proportional set size, in MiB.
-double own_pss_mib() {
-    std::ifstream in("/proc/self/smaps_rollup");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("Pss:", 0) == 0) {
-            return std::stod(line.substr(4)) / 1024.0;
-        }
-    }
-    return 0;
-}
-
 void print_values(const std::string& name, const std::vector<double>& values) {
     std::printf("%s", name.c_str());
     for (double v : values) {
@@ -141,23 +130,28 @@ struct GObjectDeleter {
     void operator()(gpointer p) const { g_object_unref(p); }
 };
 
-// The bare view: a window whose only child is a web view with an ephemeral session.
+// The bare view: a window whose only child is a web view on an ephemeral context of its own,
+// sandbox on, painted with the CPU, as the bare window has it.
 class BareView {
   public:
     BareView() {
-        m_session.reset(webkit_network_session_new_ephemeral());
-        auto* view = static_cast<WebKitWebView*>(
-            g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", m_session.get(), nullptr));
-        m_view.reset(static_cast<WebKitWebView*>(g_object_ref_sink(view)));
+        m_context.reset(webkit_web_context_new_ephemeral());
+        webkit_web_context_set_sandbox_enabled(m_context.get(), TRUE);
+        auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(m_context.get()));
+        m_view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
         m_window.set_title("bare");
         m_window.set_default_size(1024, 768);
-        m_window.set_child(*Glib::wrap(GTK_WIDGET(view)));
+        m_window.add(*Glib::wrap(GTK_WIDGET(view)));
         m_window.maximize();
+        m_window.show_all();
     }
     ~BareView() {
         g_signal_handlers_disconnect_by_data(m_view.get(), this);
         webkit_web_view_stop_loading(m_view.get());
+        m_window.remove();
     }
     void load(const std::string& url) { webkit_web_view_load_uri(m_view.get(), url.c_str()); }
     Gtk::Window& window() { return m_window; }
@@ -172,7 +166,7 @@ class BareView {
             ++me->finished;
         }
     }
-    std::unique_ptr<WebKitNetworkSession, GObjectDeleter> m_session;
+    std::unique_ptr<WebKitWebContext, GObjectDeleter> m_context;
     std::unique_ptr<WebKitWebView, GObjectDeleter> m_view;
     Gtk::Window m_window;
 };
@@ -195,6 +189,54 @@ class FrameCounter {
     GdkFrameClock* m_clock = nullptr;
     gulong m_handler = 0;
 };
+
+// Milliseconds from just before `act` to the end of the next frame `window` paints; `act` runs
+// to its end before the main loop does, so the frame is one it caused.
+double ms_to_paint(Gtk::Window& window, const std::function<void()>& act, const std::string& what) {
+    const auto t0 = Clock::now();
+    act();
+    require(window.get_realized(), what + ": its window is not realized");
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    require(clock != nullptr, what + ": a window without a frame clock");
+    std::optional<Clock::time_point> painted;
+    auto on_paint = +[](GdkFrameClock*, gpointer at) {
+        auto* when = static_cast<std::optional<Clock::time_point>*>(at);
+        if (!*when) {
+            *when = Clock::now();
+        }
+    };
+    const gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(on_paint), &painted);
+    const bool ok = spin_until([&] { return painted.has_value(); }, 10s);
+    g_signal_handler_disconnect(clock, handler);
+    require(ok, what + ": no frame painted within 10 s");
+    return ms_between(t0, *painted);
+}
+
+// A key pressed and let go in `window`, as GDK hands a key to GTK: to the window's focus, or to
+// whatever holds the grab.
+void press_key(Gtk::Window& window, guint keyval) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window.gobj()));
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    guint16 keycode = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &n) &&
+        n > 0) {
+        keycode = static_cast<guint16>(keys[0].keycode);
+    }
+    g_free(keys);
+    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+    for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+        event->key.send_event = TRUE;
+        event->key.time = GDK_CURRENT_TIME;
+        event->key.keyval = keyval;
+        event->key.hardware_keycode = keycode;
+        gdk_event_set_device(event, keyboard);
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
 
 // Ticks of the indicator between two readings of logo 2's Top: it steps 10 twips up each
 // tick and jumps 660 down at 100, so its Top repeats every 66 ticks; sampled well within that,
@@ -237,9 +279,64 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-const char* env_or(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    return v ? v : fallback;
+// The picker over 100,000 lines in a window of its own: the entries set, then opening its list
+// (F4) and closing it with Escape; keys in the open list; keys with it closed,
+// each a pick. Every figure ends at the frame that shows its outcome.
+template <typename Lines>
+void measure_long_picker(const Lines& lines) {
+    using tradewick::components::DropDownList;
+    Gtk::Window window;
+    window.set_title("picker");
+    window.set_default_size(400, 60);
+    DropDownList picker;
+    picker.set_size_request(300, 28);
+    window.add(picker);
+    int picks = 0;
+    sigc::connection on_pick = picker.signal_pick().connect([&] { ++picks; });
+    std::vector<std::string> texts(lines.begin(), lines.end());
+    const auto t0 = Clock::now();
+    picker.set_texts(std::move(texts));
+    print_value("picker_texts_100k_ms", ms_between(t0, Clock::now()));
+    require(picker.texts().size() == lines.size(), "the picker does not hold the lines");
+    window.show_all();
+    window.present();
+    require(spin_until([&] { return window.get_mapped() && picker.get_mapped(); }, 20s),
+            "the picker's window was not shown");
+    picker.grab_focus();
+    spin_for(200ms);
+
+    Gtk::Window& list = picker.list_window();
+    std::vector<double> opens, open_keys, closed_keys;
+    for (int i = 0; i < 5; ++i) {
+        // F4 on the focused picker opens it, as Alt+Down, Enter, Space and a click do.
+        opens.push_back(ms_to_paint(
+            list, [&] { press_key(window, GDK_KEY_F4); }, "opening the list"));
+        require(picker.is_open(), "the list did not open");
+        // The cursor goes somewhere else with each key, so each one redraws the list.
+        for (const guint key : {GDK_KEY_End, GDK_KEY_Page_Up, GDK_KEY_Up, GDK_KEY_Home,
+                                GDK_KEY_Page_Down, GDK_KEY_Down}) {
+            open_keys.push_back(ms_to_paint(
+                list, [&] { press_key(list, key); }, "a key in the open list"));
+        }
+        press_key(list, GDK_KEY_Escape);
+        require(spin_until([&] { return !picker.is_open() && !list.get_mapped(); }, 10s),
+                "Escape did not close the list");
+        spin_for(100ms);
+    }
+    require(picks == 0, "opening, moving in and closing the list picked an entry");
+    // From the first entry, Down and Up each change the pick.
+    picker.set_selected(0);
+    for (int i = 0; i < 10; ++i) {
+        const int before = picks;
+        closed_keys.push_back(ms_to_paint(
+            window, [&] { press_key(window, i % 2 == 0 ? GDK_KEY_Down : GDK_KEY_Up); },
+            "a key with the list closed"));
+        require(picks == before + 1, "a key with the list closed did not pick once");
+    }
+    print_values("picker_open_100k_ms", opens);
+    print_values("picker_keys_open_100k_ms", open_keys);
+    print_values("picker_keys_closed_100k_ms", closed_keys);
+    on_pick.disconnect();
 }
 
 }  // namespace
@@ -247,19 +344,8 @@ const char* env_or(const char* name, const char* fallback) {
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
     require(std::getenv("DISPLAY") != nullptr, "needs a display");
-    // As the program starts: the rendering path is chosen before GTK starts its threads.
-    const double pss_before = own_pss_mib();
-    const auto t_choose = Clock::now();
-    tradewick::components::choose_rendering_path();
-    print_value("rendering_choice_ms", ms_between(t_choose, Clock::now()));
-    print_value("rendering_choice_pss_mib", own_pss_mib() - pss_before);
-    gtk_init();
-    Gtk::init_gtkmm_internals();
-    std::printf(
-        "rendering GSK_RENDERER=%s WEBKIT_SKIA_ENABLE_CPU_RENDERING=%s "
-        "WEBKIT_DISABLE_COMPOSITING_MODE=%s GDK_DEBUG=%s\n",
-        env_or("GSK_RENDERER", "(unset)"), env_or("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "(unset)"),
-        env_or("WEBKIT_DISABLE_COMPOSITING_MODE", "(unset)"), env_or("GDK_DEBUG", "(unset)"));
+    gtk_init(nullptr, nullptr);
+    Gtk::Main::init_gtkmm_internals();
     tradewick::components::set_failure_reporter(
         [](const std::string& message) { fail("the window reported a failure: " + message); });
 
@@ -288,38 +374,7 @@ int main(int argc, char** argv) {
         require(lines.size() == 100000, "the long category file did not read as 100,000 lines");
         print_value("read_100k_ms", ms_between(t0, t1));
     }
-    {
-        // Where the long file's time goes after reading: the picker's list, alone and in the
-        // picker.
-        const auto lines = tradewick::load_category_file((dir100k.path / "twk.cat").string());
-        std::vector<const char*> strings;
-        for (const auto& line : lines) {
-            strings.push_back(line.c_str());
-        }
-        strings.push_back(nullptr);
-        auto list = Gtk::StringList::create({});
-        const auto t0 = Clock::now();
-        gtk_string_list_splice(list->gobj(), 0, 0, strings.data());
-        const auto t1 = Clock::now();
-        Gtk::DropDown picker;
-        auto list2 = Gtk::StringList::create({});
-        picker.set_model(list2);
-        const auto t2 = Clock::now();
-        gtk_string_list_splice(list2->gobj(), 0, 0, strings.data());
-        picker.set_selected(GTK_INVALID_LIST_POSITION);
-        const auto t3 = Clock::now();
-        Gtk::DropDown ours;
-        auto model = tradewick::components::make_text_list_model();
-        ours.set_model(model);
-        const auto t4 = Clock::now();
-        tradewick::components::set_texts(model,
-                                         std::vector<std::string>(lines.begin(), lines.end()));
-        ours.set_selected(GTK_INVALID_LIST_POSITION);
-        const auto t5 = Clock::now();
-        print_value("splice_100k_ms", ms_between(t0, t1));
-        print_value("picker_splice_100k_ms", ms_between(t2, t3));
-        print_value("picker_texts_100k_ms", ms_between(t4, t5));
-    }
+    measure_long_picker(tradewick::load_category_file((dir100k.path / "twk.cat").string()));
     {
         const auto t0 = Clock::now();
         auto skin = tradewick::components::Skin::from_resource("/org/tradewick/skin/standard.skin");
@@ -327,7 +382,11 @@ int main(int argc, char** argv) {
         const std::string css = skin->css();
         const auto t2 = Clock::now();
         auto provider = Gtk::CssProvider::create();
-        provider->load_from_data(css);
+        try {
+            provider->load_from_data(css);
+        } catch (const Glib::Error& e) {
+            fail("the skin's style sheet did not parse: " + std::string(e.what()));
+        }
         const auto t3 = Clock::now();
         print_value("skin_decode_ms", ms_between(t0, t1));
         print_value("skin_css_ms", ms_between(t1, t2));
@@ -368,7 +427,7 @@ int main(int argc, char** argv) {
 
     // Picks against loads, turn about, each from rest.
     std::vector<double> pick_ms, load_ms;
-    guint selected = GTK_INVALID_LIST_POSITION;
+    guint selected = tradewick::components::DropDownList::no_pick;
     for (int i = 0; i < options.picks; ++i) {
         const guint index = static_cast<guint>(i) % static_cast<guint>(entries.size());
         const std::string url = tradewick::category_page_address(base, entries[index]);

@@ -1266,9 +1266,9 @@ int run(int argc, char** argv) {
     rows.push_back({"a key in the open 100,000-line list, to the list painted (ms)", picker,
                     summarize(in_values("picker_keys_open_100k_ms")), 1,
                     "Down, Page Down, End, Page Up, Home, Up, in turn"});
-    rows.push_back({"a key with the 100,000-line list closed, to the pick (ms)", picker,
+    rows.push_back({"a key with the 100,000-line list closed, to the pick painted (ms)", picker,
                     summarize(in_values("picker_keys_closed_100k_ms")), 1,
-                    "Down and Up in turn, each pick a category command"});
+                    "Down and Up in turn, each a pick"});
     rows.push_back({"skin: decode + style sheet + parse (ms)", label("tradewick"),
                     summarize({in_values("skin_decode_ms").empty()
                                    ? NAN
