@@ -64,9 +64,9 @@ void hidpi_checks() {
     }
     const Screenshot shot = screenshot(*window);
     ASSERT_GT(shot.width, 0);
-    // The window's X window holds twice its logical size in pixels.
-    EXPECT_EQ(shot.width, window->get_window()->get_width() * scale);
-    EXPECT_EQ(shot.height, window->get_window()->get_height() * scale);
+    // The window's X window holds twice its logical size in pixels (GDK rounds an odd one).
+    EXPECT_NEAR(shot.width, window->get_window()->get_width() * scale, scale);
+    EXPECT_NEAR(shot.height, window->get_window()->get_height() * scale, scale);
     const Gdk::Rectangle header = box_in_window(access.frame());
     EXPECT_EQ(header.get_width(), access.frame().get_width() * scale);
     EXPECT_EQ(header.get_height(), access.frame().get_height() * scale);

@@ -495,8 +495,12 @@ TEST_F(PickerTest, AHundredThousandEntriesOpenAtOnceOnTheScreen) {
     for (int i = 0; i < 100000; ++i) {
         entries.push_back("Category " + std::to_string(i));
     }
-    // The window comes to rest with every line in the picker.
+    // The window comes to rest with every line in the picker. The pages of the far end too, so
+    // the keys below find a page there as at the near end.
     auto access = open(entries, 10);
+    for (const char* far : {"Category 99999", "Category 99998"}) {
+        m_site.write(page_path(far).substr(1), "<title>Category</title><p>Page");
+    }
     EXPECT_EQ(access.entries().size(), entries.size());
     open_list(access);
     Gtk::TreeView& list = access.cboCat().list_view();

@@ -689,7 +689,7 @@ TEST(SkinLabel, MnemonicCaptionUnderlinesItsKey) {
     EXPECT_EQ(label.caption(), "Select &Category");
     EXPECT_EQ(label.get_text(), "Select Category");
     EXPECT_TRUE(label.get_use_underline());
-    EXPECT_EQ(label.get_mnemonic_keyval(), GDK_KEY_C);
+    EXPECT_EQ(label.get_mnemonic_keyval(), GDK_KEY_c);  // GTK 3 gives the key's lower case
     EXPECT_EQ(label.get_mnemonic_widget(), &target);
 
     // A later plain caption shows its ampersands and underscores as they are.
