@@ -1256,7 +1256,7 @@ int run(int argc, char** argv) {
                     summarize(in_values("read_100k_ms")), 1, inproc_note});
     const std::string picker = "the picker (cboCat)";
     rows.push_back({"100,000 lines into the picker (ms)", picker,
-                    summarize(in_values("picker_texts_100k_ms")), 1,
+                    summarize(in_values("picker_texts_100k_ms")), 2,
                     inproc_note + ", the lines as the category file reader gives them"});
     rows.push_back({"opening the 100,000-line list, to its first painted frame (ms)", picker,
                     summarize(in_values("picker_open_100k_ms")), 1,
@@ -1265,7 +1265,7 @@ int run(int argc, char** argv) {
                         " opens"});
     rows.push_back({"a key in the open 100,000-line list, to the list painted (ms)", picker,
                     summarize(in_values("picker_keys_open_100k_ms")), 1,
-                    "Down, Page Down, End, Page Up, Home, Up, in turn"});
+                    "End, Page Up, Up, Home, Page Down, Down, in turn"});
     rows.push_back({"a key with the 100,000-line list closed, to the pick painted (ms)", picker,
                     summarize(in_values("picker_keys_closed_100k_ms")), 1,
                     "Down and Up in turn, each a pick"});
