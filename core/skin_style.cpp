@@ -103,6 +103,36 @@ std::string css_image(const SkinImageUrl& url, std::string_view id, const SkinIm
            ")";
 }
 
+// The middle of a 9-slice image, all but `x` pixels left and right and `y` top and bottom, with
+// its edge pixels copied once more on each cut side. GTK scales a background image against
+// transparent beyond its edges, which would draw a dark seam where the middle meets the edges;
+// the copies take that seam, and the sheet sizes the layer so that they lie under the edges.
+SkinImage padded_middle(const SkinImage& from, uint32_t x, uint32_t y) {
+    const SkinImage middle = crop(from, x, y, from.width - 2 * x, from.height - 2 * y);
+    const uint32_t px = x > 0 ? 1 : 0, py = y > 0 ? 1 : 0;
+    SkinImage out{middle.name, middle.width + 2 * px, middle.height + 2 * py, {}};
+    out.rgba.resize(size_t{out.width} * out.height * 4);
+    for (uint32_t oy = 0; oy < out.height; ++oy) {
+        const uint32_t sy = std::min(middle.height - 1, oy > py ? oy - py : 0);
+        for (uint32_t ox = 0; ox < out.width; ++ox) {
+            const uint32_t sx = std::min(middle.width - 1, ox > px ? ox - px : 0);
+            std::copy_n(&middle.rgba[(size_t{sy} * middle.width + sx) * 4], 4,
+                        &out.rgba[(size_t{oy} * out.width + ox) * 4]);
+        }
+    }
+    return out;
+}
+
+// The size of a padded middle's layer along one side: the room between the edges (100% less
+// `slice` pixels each end), grown by the share of the two copied pixels.
+std::string middle_size(uint32_t slice, uint32_t middle_length) {
+    if (slice == 0 || middle_length == 0) {
+        return "100%";
+    }
+    return "calc((100% - " + std::to_string(2 * slice) + "px) * " +
+           std::to_string(middle_length + 2) + " / " + std::to_string(middle_length) + ")";
+}
+
 }  // namespace
 
 std::span<const std::string_view> skin_style_images() {
@@ -156,11 +186,14 @@ std::string skin_style_sheet(const SkinData& data, const SkinImageUrl& url) {
                        uint32_t w, uint32_t h) {
         return css_image(url, id, crop(from, col * w, row * h, w, h));
     };
-    // The middle of a 9-slice image: all but `x` pixels left and right, `y` top and bottom. The
-    // sheet draws the edges as a border image and stretches the middle as a background layer,
-    // since GTK never draws a border image's middle.
+    // The middle of a 9-slice image. The sheet draws the edges as a border image and stretches
+    // the middle as a background layer, since GTK never draws a border image's middle.
     auto middle = [&url](std::string_view id, const SkinImage& from, uint32_t x, uint32_t y) {
-        return css_image(url, id, crop(from, x, y, from.width - 2 * x, from.height - 2 * y));
+        return css_image(url, id, padded_middle(from, x, y));
+    };
+    // Its layer's size, for an image `w` x `h` with `x` and `y` pixel edges.
+    auto layer_size = [](uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
+        return middle_size(x, w - 2 * x) + " " + middle_size(y, h - 2 * y);
     };
     const SkinImage button_states[] = {crop(button, 0, 0, bw, button.height),
                                        crop(button, bw, 0, bw, button.height),
@@ -187,11 +220,12 @@ std::string skin_style_sheet(const SkinData& data, const SkinImageUrl& url) {
         {"{{SELECTION}}", css_color(selection)},
         {"{{SELECTION_TEXT}}", css_color(text_on(selection))},
         {"{{PANEL_SLICE}}", std::to_string(skin_panel_slice)},
-        {"{{PANEL_SLICES}}", std::to_string(2 * skin_panel_slice)},
+        {"{{PANEL_MIDDLE_SIZE}}",
+         layer_size(panel_art.width, panel_art.height, skin_panel_slice, skin_panel_slice)},
         {"{{PANEL_EDGES}}", url("panel-edges", panel_art)},
         {"{{PANEL_MIDDLE}}", middle("panel-middle", panel_art, skin_panel_slice, skin_panel_slice)},
         {"{{BUTTON_SLICE}}", std::to_string(button_slice)},
-        {"{{BUTTON_SLICES}}", std::to_string(2 * button_slice)},
+        {"{{BUTTON_MIDDLE_SIZE}}", layer_size(bw, button.height, button_slice, button_slice)},
         {"{{BUTTON_NORMAL_EDGES}}", css_image(url, "button-normal-edges", button_states[0])},
         {"{{BUTTON_NORMAL_MIDDLE}}",
          middle("button-normal-middle", button_states[0], button_slice, button_slice)},
@@ -220,7 +254,8 @@ std::string skin_style_sheet(const SkinData& data, const SkinImageUrl& url) {
         {"{{RADIO_ON_PRESSED}}", cell("radio-on-pressed", radios, 2, 1, rw, rh)},
         {"{{RADIO_ON_DISABLED}}", cell("radio-on-disabled", radios, 3, 1, rw, rh)},
         {"{{SLIDER_SLICE}}", std::to_string(slider_slice)},
-        {"{{SLIDER_SLICES}}", std::to_string(2 * slider_slice)},
+        {"{{H_SLIDER_MIDDLE_SIZE}}", layer_size(h_slider.width, h_slider.height, slider_slice, 0)},
+        {"{{V_SLIDER_MIDDLE_SIZE}}", layer_size(v_slider.width, v_slider.height, 0, slider_slice)},
         {"{{H_SLIDER_EDGES}}", css_image(url, "h-slider-edges", h_slider)},
         {"{{H_SLIDER_MIDDLE}}", middle("h-slider-middle", h_slider, slider_slice, 0)},
         {"{{H_SLIDER_H}}", std::to_string(h_slider.height)},
