@@ -38,6 +38,11 @@ SkinLabel::SkinLabel() {
     set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
     set_xalign(0.0f);
     set_yalign(0.0f);
+    // Lines as high as the font says, not rounded up to whole pixels.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    gtk_widget_set_font_options(GTK_WIDGET(gobj()), options);
+    cairo_font_options_destroy(options);
 }
 
 void SkinLabel::set_caption(const std::string& caption) {
