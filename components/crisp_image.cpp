@@ -21,13 +21,28 @@ constexpr const char* picture_css = R"css(
 CrispImage::CrispImage(Glib::RefPtr<Gdk::Pixbuf> pixbuf) : Glib::ObjectBase("TwCrispImage") {
     set_has_window(false);
     set_can_focus(false);
-    auto style = get_style_context();
-    style->add_class(picture_class);
-    m_style = Gtk::CssProvider::create();
-    m_style->load_from_data(picture_css);
-    // The box's own style goes with it.
-    style->add_provider(m_style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    get_style_context()->add_class(picture_class);
+    set_window_colour_behind(true);
     set_pixbuf(std::move(pixbuf));
+}
+
+void CrispImage::set_window_colour_behind(bool on) {
+    if (on == m_window_colour) {
+        return;
+    }
+    m_window_colour = on;
+    auto style = get_style_context();
+    if (!m_style) {
+        m_style = Gtk::CssProvider::create();
+        m_style->load_from_data(picture_css);
+    }
+    // The box's own style goes with it.
+    if (on) {
+        style->add_provider(m_style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    } else {
+        style->remove_provider(m_style);
+    }
+    queue_draw();
 }
 
 CrispImage::~CrispImage() = default;
