@@ -12,7 +12,7 @@ Usage:
   a11y_tree.py --watch-focus
       Prints one JSON line for every node that gains the focus on the bus, as a screen reader
       hears of it: its role, name and the name of the document it is in (empty when none),
-      until it is ended. It prints {"ready": true} once it listens.
+      and its parent's, until it is ended. It prints {"ready": true} once it listens.
 
 The accessibility bus is the one of the session bus in DBUS_SESSION_BUS_ADDRESS. The web
 page's nodes belong to the page engine's processes; the tree reaches them through the view's
@@ -92,8 +92,12 @@ def watch_focus():
         if not event.detail1:
             return
         source = event.source
+        parent = source.parent
         print(json.dumps({"role": source.getRoleName(), "name": source.name,
-                          "document": document_of(source)}, ensure_ascii=False), flush=True)
+                          "document": document_of(source),
+                          "parent_role": parent.getRoleName() if parent is not None else "",
+                          "parent_name": parent.name if parent is not None else ""},
+                         ensure_ascii=False), flush=True)
 
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
     print(json.dumps({"ready": True}), flush=True)

@@ -127,6 +127,18 @@ void expect_no_type_names(const std::vector<Node>& tree) {
     }
 }
 
+// A field to type in: GTK 3 reads its entries as "text", the page engine its fields as "entry".
+bool is_field(const std::string& role) {
+    return role == "entry" || role == "text";
+}
+
+// The first field named `name` in `tree`.
+const Node* find_field(const std::vector<Node>& tree, const std::string& name) {
+    auto it = std::find_if(tree.begin(), tree.end(),
+                           [&](const Node& n) { return is_field(n.role) && n.name == name; });
+    return it == tree.end() ? nullptr : &*it;
+}
+
 // The nodes of `tree` that are not inside a page's document, and not below `skip` either.
 std::vector<const Node*> outside_documents(const std::vector<Node>& tree) {
     std::vector<const Node*> out;
@@ -149,9 +161,10 @@ std::vector<const Node*> outside_documents(const std::vector<Node>& tree) {
 std::vector<std::string> header_controls(const std::vector<Node>& tree) {
     std::vector<std::string> names;
     for (const Node* n : outside_documents(subtree(tree, "frame", start_title))) {
-        const bool control =
-            n->role == "push button" || n->role == "toggle button" || n->role == "combo box";
-        if (control && n->has("focusable") && n->has("showing")) {
+        // The picker is one control, whether it or the button showing its pick takes the focus.
+        const bool picker = n->role == "combo box";
+        const bool button = n->role == "push button" || n->role == "toggle button";
+        if (n->has("showing") && (picker || (button && n->has("focusable")))) {
             names.push_back(n->name);
         }
     }
@@ -162,7 +175,11 @@ std::vector<std::string> header_controls(const std::vector<Node>& tree) {
 struct Focus {
     std::string role, name;
     std::string document;  // the name of the page's document it is in; empty outside pages
+    std::string parent_role, parent_name;
     bool in_page() const { return !document.empty(); }
+    // The control it is: the picker's button, which shows the pick, is the picker.
+    std::string control() const { return parent_role == "combo box" ? parent_name : name; }
+    bool operator==(const Focus&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Focus& f) {
@@ -310,11 +327,14 @@ class Accessibility : public ::testing::Test {
                                                    nullptr)) {
                         JsonObject* o = json_node_get_object(json_parser_get_root(parser));
                         Focus f{member_string(o, "role"), member_string(o, "name"),
-                                member_string(o, "document")};
+                                member_string(o, "document"), member_string(o, "parent_role"),
+                                member_string(o, "parent_name")};
                         static const std::set<std::string> holders = {
                             "document web", "frame",       "filler",
                             "panel",        "scroll pane", "redundant object"};
-                        if (!holders.count(f.role)) {
+                        // The same node again (told once more as its window takes the focus)
+                        // is no move.
+                        if (!holders.count(f.role) && !(m_last_focus && f == *m_last_focus)) {
                             found = f;
                         }
                     }
@@ -323,6 +343,9 @@ class Accessibility : public ::testing::Test {
                 return found.has_value();
             },
             timeout);
+        if (found) {
+            m_last_focus = found;
+        }
         return found;
     }
 
@@ -356,6 +379,7 @@ class Accessibility : public ::testing::Test {
     std::unique_ptr<ChildProcess> m_program;
     std::unique_ptr<ChildProcess> m_focus_watch;
     std::size_t m_focus_seen = 0;
+    std::optional<Focus> m_last_focus;
     std::string m_address;
     std::string m_reader_errors;
     fs::path m_exe;
@@ -393,9 +417,10 @@ TEST_F(Accessibility, TheHeaderReadsAsItIsShown) {
     EXPECT_EQ(picker->description, "Shopping category");
     EXPECT_TRUE(find_node(frame, "label", "Select Category"));
     // The logos are decoration, kept out of what is read; nothing is read by its type's name.
-    EXPECT_EQ(
-        std::count_if(frame.begin(), frame.end(), [](const Node& n) { return n.role == "image"; }),
-        0)
+    const auto header = outside_documents(frame);
+    EXPECT_EQ(std::count_if(header.begin(), header.end(),
+                            [](const Node* n) { return n->role == "image"; }),
+              0)
         << describe(frame);
     expect_no_type_names(tree);
 
@@ -405,15 +430,20 @@ TEST_F(Accessibility, TheHeaderReadsAsItIsShown) {
                            [&](const Node& n) { return n.name == text || n.text == text; });
     };
     keys(window, "alt+c Down");
+    // The picker, or the button it shows its pick on, has the focus.
+    const auto focused = [](const std::vector<Node>& combo) {
+        return std::any_of(combo.begin(), combo.end(),
+                           [](const Node& n) { return n.has("focused"); });
+    };
     const auto picked = read_tree_until([&](const std::vector<Node>& t) {
         const auto combo = subtree(t, "combo box", "Select Category");
-        return !combo.empty() && reads(combo, "Toys") && combo.front().has("focused");
+        return !combo.empty() && reads(combo, "Toys") && focused(combo);
     });
     const auto combo = subtree(picked, "combo box", "Select Category");
     ASSERT_FALSE(combo.empty()) << describe(picked);
     EXPECT_TRUE(reads(combo, "Toys")) << describe(combo);
     EXPECT_FALSE(reads(combo, "Books")) << describe(combo);
-    EXPECT_TRUE(combo.front().has("focused")) << describe(combo);
+    EXPECT_TRUE(focused(combo)) << describe(combo);
 }
 
 TEST_F(Accessibility, TheWindowIsNamedByItsTitleWhileAPageLoadsAndAfter) {
@@ -563,8 +593,8 @@ TEST_F(Accessibility, TabWalksTheHeaderBothWaysIntoAndOutOfThePage) {
         if (focus->in_page()) {
             break;
         }
-        ASSERT_TRUE(header.count(focus->name)) << *focus;
-        walked.push_back(focus->name);
+        ASSERT_TRUE(header.count(focus->control())) << *focus;
+        walked.push_back(focus->control());
     }
     ASSERT_TRUE(focus->in_page()) << "Shift+Tab stayed in the header";
     EXPECT_EQ(focus->document, start_title);
@@ -574,14 +604,14 @@ TEST_F(Accessibility, TabWalksTheHeaderBothWaysIntoAndOutOfThePage) {
     focus = focus_after(window, "Tab");
     ASSERT_TRUE(focus);
     ASSERT_FALSE(focus->in_page()) << *focus;
-    std::vector<std::string> forward{focus->name};
+    std::vector<std::string> forward{focus->control()};
     for (std::size_t i = 0; i <= controls.size(); ++i) {
         focus = focus_after(window, "Tab");
         ASSERT_TRUE(focus) << "Tab moved no focus after " << forward.back();
         if (focus->in_page()) {
             break;
         }
-        forward.push_back(focus->name);
+        forward.push_back(focus->control());
     }
     ASSERT_TRUE(focus->in_page()) << "Tab stayed in the header";
     EXPECT_EQ(std::set<std::string>(forward.begin(), forward.end()), header);
@@ -604,7 +634,7 @@ TEST_F(Accessibility, TabWalksTheHeaderBothWaysIntoAndOutOfThePage) {
         if (focus->in_page()) {
             break;
         }
-        backward.push_back(focus->name);
+        backward.push_back(focus->control());
     }
     EXPECT_EQ(backward, std::vector<std::string>(forward.rbegin(), forward.rend()));
     EXPECT_TRUE(focus->in_page()) << *focus;
@@ -630,7 +660,7 @@ TEST_F(Accessibility, F6MovesTheFocusBetweenTheHeaderAndThePage) {
     focus = focus_after(window, "F6");
     ASSERT_TRUE(focus) << "F6 moved no focus";
     EXPECT_FALSE(focus->in_page()) << *focus;
-    EXPECT_TRUE(header.count(focus->name)) << *focus;
+    EXPECT_TRUE(header.count(focus->control())) << *focus;
     focus = focus_after(window, "F6");
     ASSERT_TRUE(focus) << "F6 moved no focus";
     EXPECT_EQ(focus->document, start_title) << *focus;
@@ -641,16 +671,16 @@ TEST_F(Accessibility, TheFindBarIsRead) {
     ASSERT_FALSE(window.empty()) << program_errors();
     keys(window, "ctrl+f");
     const auto is_bar = [](const Node& n) {
-        return n.name == "Find in page" && n.role != "entry" && n.has("showing");
+        return n.name == "Find in page" && !is_field(n.role) && n.has("showing");
     };
     auto tree = read_tree_until([&](const std::vector<Node>& t) {
-        const Node* entry = find_node(t, "entry", "Find in page");
+        const Node* entry = find_field(t, "Find in page");
         return std::any_of(t.begin(), t.end(), is_bar) && entry && entry->has("focused");
     });
     const auto bar_node = std::find_if(tree.begin(), tree.end(), is_bar);
     ASSERT_NE(bar_node, tree.end()) << m_reader_errors << describe(tree);
     const auto bar = subtree(tree, bar_node->role, bar_node->name);
-    const Node* entry = find_node(bar, "entry", "Find in page");
+    const Node* entry = find_field(bar, "Find in page");
     ASSERT_TRUE(entry) << describe(bar);
     EXPECT_TRUE(entry->has("focused"));
     for (const char* button : {"Previous", "Next", "Close"}) {
@@ -701,7 +731,7 @@ TEST_F(AccessibilityOnTestPages, AFormFieldReadsWithItsLabel) {
     const auto tree = read_tree_with("document web", "Newsletter");
     const auto page = subtree(tree, "document web", "Newsletter");
     ASSERT_FALSE(page.empty()) << m_reader_errors << describe(tree);
-    const Node* field = find_node(page, "entry", "E-mail address");
+    const Node* field = find_field(page, "E-mail address");
     ASSERT_TRUE(field) << describe(page);
     EXPECT_TRUE(field->has("editable")) << describe(page);
     EXPECT_TRUE(find_node(page, "push button", "Sign up")) << describe(page);
@@ -709,10 +739,10 @@ TEST_F(AccessibilityOnTestPages, AFormFieldReadsWithItsLabel) {
     // Moved to, it is announced by its label.
     watch_focus();
     shell("xdotool windowactivate --sync " + window);
-    ASSERT_TRUE(grab_focus("entry", "E-mail address"));
+    ASSERT_TRUE(grab_focus(field->role, "E-mail address"));
     const auto focus = next_focus();
     ASSERT_TRUE(focus) << "the field took no focus";
-    EXPECT_EQ(focus->role, "entry") << *focus;
+    EXPECT_TRUE(is_field(focus->role)) << *focus;
     EXPECT_EQ(focus->name, "E-mail address") << *focus;
     EXPECT_EQ(focus->document, "Newsletter") << *focus;
 }
