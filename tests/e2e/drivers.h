@@ -7,6 +7,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/window.h>
 
+#include <ostream>
 #include <string>
 
 #include "harness.h"
@@ -17,6 +18,11 @@ enum class Driver {
     x_input,     // xdotool through the X server's XTEST extension
     in_process,  // the toolkit's own signals and synthesised key events
 };
+
+/// The driver's name in a test's output.
+inline void PrintTo(Driver driver, std::ostream* out) {
+    *out << (driver == Driver::x_input ? "X input" : "in process");
+}
 
 /// Both drivers, for INSTANTIATE_TEST_SUITE_P.
 inline const auto all_drivers = testing::Values(Driver::x_input, Driver::in_process);
