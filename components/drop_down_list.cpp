@@ -493,6 +493,9 @@ void DropDownList::open() {
     m_syncing_button = true;
     m_button.set_active(true);
     m_syncing_button = false;
+    // The list takes the keys now, the Alt key's release too, which would otherwise have taken
+    // the window's access keys out of sight.
+    toplevel->set_mnemonics_visible(false);
 }
 
 void DropDownList::close() {
@@ -513,6 +516,9 @@ void DropDownList::close() {
         m_popup.hide();
     }
     m_press_in_list = false;
+    if (auto* toplevel = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+        toplevel->set_mnemonics_visible(false);
+    }
     if (m_button.get_active()) {
         m_syncing_button = true;
         m_button.set_active(false);
