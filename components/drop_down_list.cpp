@@ -180,6 +180,8 @@ DropDownList::DropDownList()
     set_accessible_role(*this, ATK_ROLE_COMBO_BOX);
 
     m_button.get_style_context()->add_class(skin_picker_class);
+    // Read as the button it is, as every other button of the header; "pressed" says it is open.
+    set_accessible_role(m_button, ATK_ROLE_PUSH_BUTTON);
     m_button.set_focus_on_click(true);
     // One line that never asks for more room than the picker gets.
     m_shown.set_ellipsize(Pango::ELLIPSIZE_END);
