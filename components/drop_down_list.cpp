@@ -469,29 +469,27 @@ void DropDownList::open() {
     m_press_in_list = false;
 
     GdkDisplay* display = gdk_window_get_display(m_popup.get_window()->gobj());
-    GdkSeat* seat = gdk_display_get_default_seat(display);
-    const GdkEvent* current = gtk_get_current_event();
-    // The pointer only: the window keeps the keyboard focus, so the picker keeps it too and
-    // Tab moves on from there; the program's grab below brings the keys to the list.
-    const GdkGrabStatus status = gdk_seat_grab(
-        seat, m_popup.get_window()->gobj(), GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr,
-        current, [](GdkSeat*, GdkWindow*, gpointer popup) { gtk_widget_show(GTK_WIDGET(popup)); },
-        m_popup.gobj());
-    if (current) {
-        gdk_event_free(const_cast<GdkEvent*>(current));
-    }
-    if (status == GDK_GRAB_SUCCESS) {
-        m_grabbed_seat = seat;
+    // A headless display may have no seat at all.
+    if (GdkSeat* seat = gdk_display_get_default_seat(display)) {
+        const GdkEvent* current = gtk_get_current_event();
+        // The pointer only: the window keeps the keyboard focus, so the picker keeps it too
+        // and Tab moves on from there; the program's grab below brings the keys to the list.
+        const GdkGrabStatus status = gdk_seat_grab(
+            seat, m_popup.get_window()->gobj(), GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr,
+            current,
+            [](GdkSeat*, GdkWindow*, gpointer popup) { gtk_widget_show(GTK_WIDGET(popup)); },
+            m_popup.gobj());
+        if (current) {
+            gdk_event_free(const_cast<GdkEvent*>(current));
+        }
+        if (status == GDK_GRAB_SUCCESS) {
+            m_grabbed_seat = seat;
+        }
     }
     // Without the seat's grab (a display that gives none to a program's own events) the list
-    // still opens, and clicks in the program's windows still close it.
+    // still opens, and clicks and keys in the program's windows still come to it.
     m_popup.show();
-    if (GdkDevice* pointer = gdk_seat_get_pointer(seat)) {
-        gtk_device_grab_add(GTK_WIDGET(m_popup.gobj()), pointer, TRUE);
-    }
-    if (GdkDevice* keyboard = gdk_seat_get_keyboard(seat)) {
-        gtk_device_grab_add(GTK_WIDGET(m_popup.gobj()), keyboard, TRUE);
-    }
+    gtk_grab_add(GTK_WIDGET(m_popup.gobj()));
     m_syncing_button = true;
     m_button.set_active(true);
     m_syncing_button = false;
@@ -502,15 +500,7 @@ void DropDownList::open() {
 
 void DropDownList::close() {
     if (m_popup.get_visible()) {
-        if (GdkWindow* window = m_popup.get_window() ? m_popup.get_window()->gobj() : nullptr) {
-            GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
-            if (GdkDevice* pointer = gdk_seat_get_pointer(seat)) {
-                gtk_device_grab_remove(GTK_WIDGET(m_popup.gobj()), pointer);
-            }
-            if (GdkDevice* keyboard = gdk_seat_get_keyboard(seat)) {
-                gtk_device_grab_remove(GTK_WIDGET(m_popup.gobj()), keyboard);
-            }
-        }
+        gtk_grab_remove(GTK_WIDGET(m_popup.gobj()));
         if (m_grabbed_seat) {
             gdk_seat_ungrab(m_grabbed_seat);
             m_grabbed_seat = nullptr;
