@@ -1,5 +1,6 @@
 #include "components/fatal_error.h"
 
+#include <glibmm/error.h>
 #include <gtkmm/application.h>
 #include <gtkmm/messagedialog.h>
 
@@ -64,7 +65,9 @@ void report_failure(const std::string& message) {
 std::string describe_current_exception() {
     try {
         throw;
-    } catch (const std::exception& e) {  // Glib::Error is one too
+    } catch (const Glib::Error& e) {  // not a std::exception in glibmm 2.4
+        return e.what();
+    } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
         return "An unexpected error occurred.";
