@@ -3,6 +3,10 @@
 #include <gdk/gdk.h>
 #include <gtkmm/stylecontext.h>
 
+#include <algorithm>
+
+#include "components/accessibility.h"
+
 namespace tradewick::components {
 
 namespace {
@@ -22,6 +26,7 @@ CrispImage::CrispImage(Glib::RefPtr<Gdk::Pixbuf> pixbuf) : Glib::ObjectBase("TwC
     set_has_window(false);
     set_can_focus(false);
     get_style_context()->add_class(picture_class);
+    set_accessible_role(*this, ATK_ROLE_IMAGE);
     set_window_colour_behind(true);
     set_pixbuf(std::move(pixbuf));
 }
