@@ -540,6 +540,17 @@ TEST_F(PickerTest, AHundredThousandEntriesOpenAtOnceOnTheScreen) {
         EXPECT_EQ(picked(access), c.picked);
         EXPECT_EQ(shown_text(access), c.picked);
     }
+
+    // And in the open list: End goes to the last entry and Return picks it, one key at a time.
+    m_server->clear_log();
+    open_list(access);
+    for (const char* key : {"End", "Return"}) {
+        ASSERT_EQ(run_program({"xdotool", "key", "--clearmodifiers", key}), 0);
+        x_round_trip();
+    }
+    ASSERT_TRUE(spin_until([&] { return !access.cboCat().is_open(); }));
+    expect_pages(access, {page_path("Category 99999")});
+    EXPECT_EQ(picked(access), "Category 99999");
 }
 
 TEST_F(PickerTest, TabAndShiftTabLeaveThePicker) {
@@ -547,14 +558,17 @@ TEST_F(PickerTest, TabAndShiftTabLeaveThePicker) {
     struct Case {
         const char* name;
         bool picked_first;  // an entry clicked in the list first, leaving the focus there
+        bool list_open;     // the list opened with the keys before
         const char* keys;
         Gtk::Widget* lands_on;
     };
     const Case cases[] = {
-        {"Shift+Tab", false, "shift+Tab", &access.cmdHome()},
-        {"Tab", false, "Tab", &access.mnuAbout()},
-        {"Shift+Tab after a pick", true, "shift+Tab", &access.cmdHome()},
-        {"Tab after a pick", true, "Tab", &access.mnuAbout()},
+        {"Shift+Tab", false, false, "shift+Tab", &access.cmdHome()},
+        {"Tab", false, false, "Tab", &access.mnuAbout()},
+        {"Shift+Tab after a pick", true, false, "shift+Tab", &access.cmdHome()},
+        {"Tab after a pick", true, false, "Tab", &access.mnuAbout()},
+        {"Shift+Tab with the list open", true, true, "shift+Tab", &access.cmdHome()},
+        {"Tab with the list open", false, true, "Tab", &access.mnuAbout()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -566,15 +580,24 @@ TEST_F(PickerTest, TabAndShiftTabLeaveThePicker) {
             press_keys(*m_window, "alt+c");
         }
         ASSERT_TRUE(spin_until([&] { return picker_focused(access); }));
+        const std::optional<std::string> before = picked(access);
         m_server->clear_log();
-        press_keys(*m_window, c.keys);
+        if (c.list_open) {
+            press_keys(*m_window, "alt+Down");
+            ASSERT_TRUE(spin_until([&] { return list_shown(access); }));
+            // Straight to the keyboard: the open list has the keys.
+            ASSERT_EQ(run_program({"xdotool", "key", "--clearmodifiers", c.keys}), 0);
+        } else {
+            press_keys(*m_window, c.keys);
+        }
         EXPECT_TRUE(spin_until([&] { return focus_within(*m_window, *c.lands_on); }))
             << (m_window->get_focus() ? G_OBJECT_TYPE_NAME(m_window->get_focus()->gobj())
                                       : "no focus");
         EXPECT_FALSE(picker_focused(access));
-        // Leaving picks nothing.
+        // Leaving picks nothing, and closes the list.
         expect_pages(access, {});
         EXPECT_FALSE(access.cboCat().is_open());
+        EXPECT_EQ(picked(access), before);
     }
 }
 
