@@ -245,6 +245,8 @@ DropDownList::DropDownList()
         sigc::mem_fun(*this, &DropDownList::on_list_button_press), false));
     m_connections.push_back(m_list.signal_button_release_event().connect(
         sigc::mem_fun(*this, &DropDownList::on_list_button_release), false));
+    m_connections.push_back(
+        m_list.signal_draw().connect(sigc::mem_fun(*this, &DropDownList::on_list_draw), true));
     m_connections.push_back(m_list.signal_query_tooltip().connect(
         sigc::mem_fun(*this, &DropDownList::on_list_query_tooltip), false));
 
@@ -463,7 +465,17 @@ void DropDownList::open() {
     if (m_picked < texts().size()) {
         move_cursor_to(m_picked);
     } else {
-        m_list.get_selection()->unselect_all();
+        // The cursor on the first entry, which Enter picks, and nothing picked yet: without a
+        // selection mode the list moves its cursor without selecting.
+        auto selection = m_list.get_selection();
+        selection->unselect_all();
+        if (!texts().empty()) {
+            selection->set_mode(Gtk::SELECTION_NONE);
+            GtkTreePath* first = gtk_tree_path_new_first();
+            gtk_tree_view_set_cursor(m_list.gobj(), first, nullptr, FALSE);
+            gtk_tree_path_free(first);
+            selection->set_mode(Gtk::SELECTION_SINGLE);
+        }
         m_scroller.get_vadjustment()->set_value(0);
     }
     m_press_in_list = false;
@@ -647,6 +659,42 @@ bool DropDownList::on_list_button_release(GdkEventButton* event) {
         pick(static_cast<guint>(row));
     }
     return true;
+}
+
+// The keyboard's place in the open list: a dotted rectangle round the cursor's entry, in its
+// text colour, as a list shows its focus, while the window shows where the focus is.
+bool DropDownList::on_list_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    auto* toplevel = dynamic_cast<Gtk::Window*>(get_toplevel());
+    if (!toplevel || !toplevel->get_focus_visible()) {
+        return false;
+    }
+    GtkTreePath* path = nullptr;
+    gtk_tree_view_get_cursor(m_list.gobj(), &path, nullptr);
+    if (!path) {
+        return false;
+    }
+    GdkRectangle row{};
+    gtk_tree_view_get_background_area(m_list.gobj(), path, nullptr, &row);
+    const bool selected = gtk_tree_selection_path_is_selected(m_list.get_selection()->gobj(), path);
+    gtk_tree_path_free(path);
+    int x = 0, y = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(m_list.gobj(), row.x, row.y, &x, &y);
+    auto style = m_list.get_style_context();
+    style->context_save();
+    style->set_state(selected ? Gtk::STATE_FLAG_SELECTED : Gtk::STATE_FLAG_NORMAL);
+    const Gdk::RGBA colour = style->get_color(style->get_state());
+    style->context_restore();
+    const double w = m_list.get_allocated_width();
+    cr->save();
+    cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(),
+                        colour.get_alpha());
+    cr->set_line_width(1);
+    const std::vector<double> dots{1, 1};
+    cr->set_dash(dots, 0);
+    cr->rectangle(x + 0.5, y + 0.5, w - 1, row.height - 1);
+    cr->stroke();
+    cr->restore();
+    return false;
 }
 
 // Shows a row's whole text when the row cuts it.

@@ -99,6 +99,7 @@ class DropDownList : public Gtk::Bin {
     bool on_popup_button_press(GdkEventButton* event);
     bool on_list_button_press(GdkEventButton* event);
     bool on_list_button_release(GdkEventButton* event);
+    bool on_list_draw(const Cairo::RefPtr<Cairo::Context>& cr);
     bool on_list_query_tooltip(int x, int y, bool keyboard,
                                const Glib::RefPtr<Gtk::Tooltip>& tooltip);
     bool on_popup_grab_broken(GdkEventGrabBroken* event);
