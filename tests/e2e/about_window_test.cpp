@@ -81,10 +81,11 @@ class AboutWindowTest : public WindowTest, public testing::WithParamInterface<Dr
                    !main().timer_enabled();
         })) << "title: "
             << main().title();
-        if (!on_wayland()) {
+        if (driver() == Driver::x_input) {
+            // Drawn maximized, so clicks land where the layout says.
             ASSERT_TRUE(spin_until([&] { return main().maximized(); }));
+            ASSERT_TRUE(wait_for_frames(*m_window));
         }
-        ASSERT_TRUE(wait_for_frames(*m_window));
     }
 
     Driver driver() const { return GetParam(); }
@@ -96,8 +97,10 @@ class AboutWindowTest : public WindowTest, public testing::WithParamInterface<Dr
         AboutWindow* about = nullptr;
         const bool up = spin_until([&] {
             about = main().about();
-            // Mapped, focused and laid out, so clicks and keys land where the layout says.
-            return about && about->get_mapped() && about->is_active() &&
+            // Mapped, focused and laid out, so clicks and keys land where the layout says. (A
+            // desktop without a keyboard makes no window active.)
+            return about && about->get_mapped() &&
+                   (about->is_active() || !keys_reach(Driver::in_process)) &&
                    AboutWindowTestAccess(*about).cmdOK().get_allocated_width() > 1;
         });
         EXPECT_TRUE(up) << "the About window did not open";
@@ -169,6 +172,7 @@ TEST_P(AboutWindowTest, EveryOpeningIsANewWindowLoadedAfresh) {
 }
 
 TEST_P(AboutWindowTest, KeysCloseItOrRunMoreInfo) {
+    TWK_SKIP_UNLESS_KEYS_REACH(driver());
     struct Case {
         const char* keys;
         bool more_info;
@@ -208,6 +212,7 @@ TEST_P(AboutWindowTest, KeysCloseItOrRunMoreInfo) {
 }
 
 TEST_P(AboutWindowTest, TabMovesFromOkToMoreInfoAndBack) {
+    TWK_SKIP_UNLESS_KEYS_REACH(driver());
     AboutWindow* about = open_about();
     ASSERT_TRUE(about);
     AboutWindowTestAccess a(*about);

@@ -121,25 +121,7 @@ TEST_F(DesktopTest, AboutIsAModalDialogOverTheMainWindowThatOkCloses) {
     EXPECT_EQ(access.title(), home_title);
 }
 
-// A compositor without input devices offers no seat, and the page engine asks the seat's
-// keyboard which keys are held as a page opens a window: GDK's complaint about that comes from
-// the desktop, not from the program. Any other warning still fails the test.
-class DesktopPopupTest : public DesktopTest {
-  protected:
-    DesktopPopupTest() : DesktopTest(LogCheck::in_the_tests) {}
-
-    void TearDown() override {
-        DesktopTest::TearDown();
-        const bool seatless = !gdk_display_get_default_seat(gdk_display_get_default());
-        for (const std::string& problem : m_log.problems()) {
-            if (!seatless || problem.rfind("Gdk: gdk_seat_get_keyboard: assertion", 0) != 0) {
-                ADD_FAILURE() << problem;
-            }
-        }
-    }
-};
-
-TEST_F(DesktopPopupTest, PageOpensAPopupWhichClosesItself) {
+TEST_F(DesktopTest, PageOpensAPopupWhichClosesItself) {
     auto access = open("Open\r\n");
     show_page(access, 0, "Opener");
     click_in_page(access.view_widget(), "button");
@@ -166,7 +148,7 @@ TEST_F(DesktopPopupTest, PageOpensAPopupWhichClosesItself) {
 class DesktopKeysTest : public DesktopTest, public testing::WithParamInterface<Driver> {
   protected:
     void SetUp() override {
-        TWK_SKIP_UNLESS_AVAILABLE(GetParam());
+        TWK_SKIP_UNLESS_KEYS_REACH(GetParam());
         DesktopTest::SetUp();
     }
 };

@@ -41,6 +41,19 @@ bool driver_available(Driver driver);
         }                                                  \
     } while (false)
 
+/// True when keys sent by `driver` reach the windows as a keyboard's do: X input needs an X
+/// display, and the toolkit matches keys made in this process to its key bindings (Tab and the
+/// like) through the keyboard's map, which a display without a keyboard lacks.
+bool keys_reach(Driver driver);
+
+/// Skips the test when keys sent by `driver` cannot reach the windows (see keys_reach).
+#define TWK_SKIP_UNLESS_KEYS_REACH(driver)                                 \
+    do {                                                                   \
+        if (!::tradewick::e2e::keys_reach(driver)) {                       \
+            GTEST_SKIP() << "this display has no keyboard for these keys"; \
+        }                                                                  \
+    } while (false)
+
 /// Skips the test unless the display is X: for what only the X server shows (its pixels, the
 /// window manager's properties).
 #define TWK_REQUIRE_X()                                                               \

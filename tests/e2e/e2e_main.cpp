@@ -23,9 +23,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     Gtk::Main::init_gtkmm_internals();
-    // The headless Wayland compositor has no seat, and GTK complains of that once, when it
-    // first works out the keyboard's modifiers: made to do it here, before any test watches the
-    // log, so the desktop's complaint fails no test of the program's.
-    gtk_accelerator_get_default_mod_mask();
     return RUN_ALL_TESTS();
 }

@@ -147,7 +147,7 @@ class FailingPortalTest : public WindowTest {
 class FailingPortalKeysTest : public FailingPortalTest, public testing::WithParamInterface<Driver> {
   protected:
     void SetUp() override {
-        TWK_SKIP_UNLESS_AVAILABLE(GetParam());
+        TWK_SKIP_UNLESS_KEYS_REACH(GetParam());
         FailingPortalTest::SetUp();
     }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "components/first_frame_report.h"
+#include "drivers.h"
 #include "harness.h"
 
 namespace tradewick::components {
@@ -57,6 +58,7 @@ TEST(FirstFrameReport, WritesTheTimeOfTheFirstPaintAndNothingAfter) {
     EXPECT_FALSE(fs::exists(file.path.string() + ".part"));
 
     // Later frames leave the report alone.
+    TWK_REQUIRE_REDRAWS();
     fs::remove(file.path);
     const int seen = paints;
     window.queue_draw();

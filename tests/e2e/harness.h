@@ -88,7 +88,7 @@ class LogWatch {
   public:
     LogWatch();
     ~LogWatch();
-    /// Every warning or critical seen, as "domain: message".
+    /// Every warning or critical seen, as "domain: message", but the seatless desktop's own.
     std::vector<std::string> problems() const;
 };
 
