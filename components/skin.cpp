@@ -8,13 +8,75 @@
 #include <giomm/resource.h>
 #include <gtkmm/stylecontext.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace tradewick::components {
+
+namespace {
+
+// GTK 3 reads a sheet's url() images through GIO, which has no data: URLs: a sheet made at
+// run time, its images inlined, would draw none of them. Each data: URL becomes a file in
+// memory (no file on disk), read through /proc like any other file; kept for the process,
+// since GTK reads an image when it is first drawn, not when the sheet is parsed.
+GFile* data_url_file(GVfs*, const char* uri, gpointer) {
+    static std::mutex lock;
+    static std::map<std::string, int> files;  // URL -> its file in memory
+    const std::lock_guard<std::mutex> hold(lock);
+    auto it = files.find(uri);
+    if (it == files.end()) {
+        const std::string_view url(uri);
+        const size_t comma = url.find(',');
+        if (comma == std::string_view::npos) {
+            return nullptr;
+        }
+        const std::string head(url.substr(0, comma));
+        const std::string body(url.substr(comma + 1));
+        gsize size = 0;
+        std::unique_ptr<guchar, decltype(&g_free)> bytes(nullptr, g_free);
+        if (head.ends_with(";base64")) {
+            bytes.reset(g_base64_decode(body.c_str(), &size));
+        } else {
+            char* text = g_uri_unescape_string(body.c_str(), nullptr);
+            size = text ? std::strlen(text) : 0;
+            bytes.reset(reinterpret_cast<guchar*>(text));
+        }
+        const int fd = memfd_create("tradewick-skin-image", MFD_CLOEXEC);
+        if (fd < 0) {
+            return nullptr;
+        }
+        for (gsize done = 0; done < size;) {
+            const ssize_t n = write(fd, bytes.get() + done, size - done);
+            if (n <= 0) {
+                close(fd);
+                return nullptr;
+            }
+            done += static_cast<gsize>(n);
+        }
+        it = files.emplace(uri, fd).first;
+    }
+    return g_file_new_for_path(("/proc/self/fd/" + std::to_string(it->second)).c_str());
+}
+
+void read_data_urls() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_vfs_register_uri_scheme(g_vfs_get_default(), "data", data_url_file, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr);
+    });
+}
+
+}  // namespace
 
 std::unique_ptr<Skin> Skin::from_resource(const std::string& resource_path) {
     auto bytes = Gio::Resource::lookup_data_global(resource_path);
@@ -52,6 +114,9 @@ Skin::~Skin() {
 
 void Skin::apply(Gtk::Window& window) {
     if (!m_provider) {
+        if (m_made_css.empty()) {
+            read_data_urls();  // the sheet is made here, its images inlined
+        }
         auto provider = Gtk::CssProvider::create();
         provider->load_from_data(css());
         m_provider = provider;
