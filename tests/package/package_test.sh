@@ -30,8 +30,8 @@ done
 [ "$(dpkg-deb -f "$deb" Package)" = tradewick ] || { echo "wrong package name"; fail=1; }
 version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
-grep -q libwebkitgtk-6.0 <<<"$depends" || { echo "does not depend on WebKitGTK: $depends"; fail=1; }
-grep -q libgtkmm-4.0 <<<"$depends" || { echo "does not depend on gtkmm: $depends"; fail=1; }
+grep -q libwebkit2gtk-4.1 <<<"$depends" || { echo "does not depend on WebKitGTK: $depends"; fail=1; }
+grep -q libgtkmm-3.0 <<<"$depends" || { echo "does not depend on gtkmm: $depends"; fail=1; }
 
 # The files desktops read are valid, and carry the program's version.
 dpkg-deb -x "$deb" "$out/root"
