@@ -6,4 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TRADEWICK_BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
+# Root runs the programs as the window tests' user, so their sandboxes stay on.
+if [ "$(id -u)" = 0 ]; then
+    "$root/tests/e2e/test_user.sh" make || echo "bench/run.sh: no test user; the programs run as root" >&2
+fi
 exec "$build/bench/tradewick-bench" "$@"
