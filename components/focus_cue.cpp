@@ -3,6 +3,7 @@
 #include <gtkmm/gesturemultipress.h>
 
 #include <memory>
+#include <vector>
 
 namespace tradewick::components {
 
@@ -50,6 +51,35 @@ void keep_focus_visible_until_click(Gtk::Window& window) {
     window.signal_key_release_event().connect(on_key, false);
     // No rectangle before the first key.
     window.set_focus_visible(false);
+}
+
+void draw_text_focus_rectangle(Gtk::Entry& entry) {
+    entry.signal_draw().connect(
+        [&entry](const Cairo::RefPtr<Cairo::Context>& cr) {
+            if (!entry.has_visible_focus()) {
+                return false;
+            }
+            // Where the text is drawn, in the draw handler's coordinates.
+            const Gdk::Rectangle text = entry.get_text_area();
+            const int x = text.get_x(), y = text.get_y();
+            auto style = entry.get_style_context();
+            const Gdk::RGBA colour = style->get_color(style->get_state());
+            constexpr int inset = 2;
+            const int w = text.get_width() - 2 * inset, h = text.get_height() - 2 * inset;
+            if (w <= 1 || h <= 1) {
+                return false;
+            }
+            cr->save();
+            cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(),
+                                colour.get_alpha());
+            cr->set_line_width(1);
+            cr->set_dash(std::vector<double>{1, 1}, 0);
+            cr->rectangle(x + inset + 0.5, y + inset + 0.5, w - 1, h - 1);
+            cr->stroke();
+            cr->restore();
+            return false;
+        },
+        true);
 }
 
 }  // namespace tradewick::components

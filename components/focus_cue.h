@@ -1,6 +1,7 @@
 // Keyboard focus shown as classic desktops show it: from a key until the pointer is used.
 #pragma once
 
+#include <gtkmm/entry.h>
 #include <gtkmm/window.h>
 
 namespace tradewick::components {
@@ -9,5 +10,9 @@ namespace tradewick::components {
 /// up until the pointer is pressed in the window, which takes it down. The first call for a
 /// window sets this up; further calls change nothing.
 void keep_focus_visible_until_click(Gtk::Window& window);
+
+/// Draws on `entry` the focus rectangle that GTK 3 leaves out on text entries: dotted, in the
+/// text's colour, two pixels inside the text's area, while the entry shows the keyboard focus.
+void draw_text_focus_rectangle(Gtk::Entry& entry);
 
 }  // namespace tradewick::components
