@@ -248,6 +248,9 @@ TEST_F(MainWindowTest, HeaderClipsTheLogos) {
     EXPECT_EQ(access.frame().get_window()->get_height(), frame_bottom);
     const Gdk::Rectangle logo = box_in_window(access.logo2());
     ASSERT_GT(logo.get_width(), 0);
+    // The view, which lies there and paints when it will, out of the way: the client area's
+    // plain background shows any logo pixel the frame let through.
+    access.view_widget().hide();
     auto on_screen_now = [&] {
         EXPECT_TRUE(wait_for_frames(*window));
         x_round_trip();  // what was drawn has reached the X server
@@ -257,6 +260,7 @@ TEST_F(MainWindowTest, HeaderClipsTheLogos) {
     access.logo2().hide();
     const Screenshot without_logo = on_screen_now();
     access.logo2().show();
+    access.view_widget().show();
     ASSERT_EQ(with_logo.width, without_logo.width);
     ASSERT_EQ(with_logo.height, without_logo.height);
     int compared = 0, differing = 0;
