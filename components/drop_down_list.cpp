@@ -199,7 +199,7 @@ DropDownList::DropDownList()
 
     m_connections.push_back(
         m_button.signal_toggled().connect(sigc::mem_fun(*this, &DropDownList::on_button_toggled)));
-    // Before the button's own handler, which would open the list on any Enter.
+    // Before the button's own handler: arrows and letters pick, they do not move the focus.
     m_connections.push_back(m_button.signal_key_press_event().connect(
         sigc::mem_fun(*this, &DropDownList::on_button_key_press), false));
 
@@ -209,7 +209,7 @@ DropDownList::DropDownList()
     m_list.set_headers_visible(false);
     m_list.set_enable_search(false);
     // The popup window takes the keys for the list (on_list_key_press): the list itself never
-    // takes the focus, which would put its cursor on the first entry with nothing picked.
+    // takes the focus, which stays on the picker's button.
     m_list.set_can_focus(false);
     m_list.get_selection()->set_mode(Gtk::SELECTION_SINGLE);
     m_cell.property_ellipsize() = Pango::ELLIPSIZE_END;

@@ -32,7 +32,8 @@ namespace tradewick::components {
 /// closed (Up, Down, Page Up, Page Down, Home, End, or a typed letter, which picks the next
 /// entry beginning with it). A key that leaves the pick as it is raises nothing; so does
 /// closing the list without choosing (Escape, a click beside it, Tab). Alt+Down, F4, Enter and
-/// Space open the list. Tab and Shift+Tab move on from the picker, open or closed.
+/// Space open the list, at the picked entry or else the first, which Enter then picks. Tab and
+/// Shift+Tab move on from the picker, open or closed.
 class DropDownList : public Gtk::Bin {
   public:
     /// get_selected() while nothing is picked.
