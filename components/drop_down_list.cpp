@@ -247,6 +247,8 @@ DropDownList::DropDownList()
         sigc::mem_fun(*this, &DropDownList::on_list_button_release), false));
     m_connections.push_back(
         m_list.signal_draw().connect(sigc::mem_fun(*this, &DropDownList::on_list_draw), true));
+    m_connections.push_back(m_list.signal_cursor_changed().connect(
+        sigc::mem_fun(*this, &DropDownList::on_list_cursor_changed)));
     m_connections.push_back(m_list.signal_query_tooltip().connect(
         sigc::mem_fun(*this, &DropDownList::on_list_query_tooltip), false));
 
@@ -520,6 +522,7 @@ void DropDownList::close() {
         m_popup.hide();
     }
     m_press_in_list = false;
+    show_pick();  // the button reads as the pick again
     if (auto* toplevel = dynamic_cast<Gtk::Window*>(get_toplevel())) {
         toplevel->set_mnemonics_visible(false);
     }
@@ -659,6 +662,15 @@ bool DropDownList::on_list_button_release(GdkEventButton* event) {
         pick(static_cast<guint>(row));
     }
     return true;
+}
+
+// The keyboard focus stays on the button while the list is open, so the button reads as the
+// entry the keys are on: a screen reader speaks each as the cursor reaches it.
+void DropDownList::on_list_cursor_changed() {
+    const auto row = cursor_row();
+    if (row && *row < texts().size()) {
+        set_accessible_name(m_button, picker_text(texts()[*row]));
+    }
 }
 
 // The keyboard's place in the open list: a dotted rectangle round the cursor's entry, in its

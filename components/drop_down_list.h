@@ -101,6 +101,7 @@ class DropDownList : public Gtk::Bin {
     bool on_list_button_press(GdkEventButton* event);
     bool on_list_button_release(GdkEventButton* event);
     bool on_list_draw(const Cairo::RefPtr<Cairo::Context>& cr);
+    void on_list_cursor_changed();
     bool on_list_query_tooltip(int x, int y, bool keyboard,
                                const Glib::RefPtr<Gtk::Tooltip>& tooltip);
     bool on_popup_grab_broken(GdkEventGrabBroken* event);
