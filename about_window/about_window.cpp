@@ -129,7 +129,11 @@ void AboutWindow::build_controls() {
         pic->get_style_context()->add_class("tw-sunken");
         pic->get_style_context()->add_provider(sunken, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
-    // The logo is the product's, whose name the title gives; the other picture is the author's.
+    // Read as pictures: the logo is the product's, whose name the title gives; the other
+    // picture is the author's.
+    for (auto* pic : {&picLogo, &picAuthor}) {
+        components::set_accessible_role(*pic, ATK_ROLE_IMAGE);
+    }
     components::set_accessible_name(picLogo, build::app_title);
     components::set_accessible_name(picAuthor, "The author");
     for (auto* label : {&lblTitle, &lblVersion, &lblDesc}) {
