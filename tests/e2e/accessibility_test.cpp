@@ -176,6 +176,7 @@ struct Focus {
     std::string role, name;
     std::string document;  // the name of the page's document it is in; empty outside pages
     std::string parent_role, parent_name;
+    bool view = false;  // the web view itself, with no element of its page focused
     bool in_page() const { return !document.empty(); }
     // The control it is: the picker's button, which shows the pick, is the picker.
     std::string control() const { return parent_role == "combo box" ? parent_name : name; }
@@ -263,7 +264,13 @@ class Accessibility : public ::testing::Test {
         if (status != 0) {
             return {};
         }
-        return parse_tree(read_text_file(out)).value_or(std::vector<Node>{});
+        auto tree = parse_tree(read_text_file(out)).value_or(std::vector<Node>{});
+        for (const Node& n : tree) {
+            if (n.role == "document web") {
+                m_documents.insert(n.name);
+            }
+        }
+        return tree;
     }
 
     // Reads the tree until `ready` holds for it, up to `timeout`; gives the last one read.
@@ -313,9 +320,26 @@ class Accessibility : public ::testing::Test {
         return lines;
     }
 
-    // The next focus on a control or a page's element since the last one taken (the nodes
-    // that hold them, such as the view or the page's document itself, pass by as the focus
-    // goes through them); nothing when none came within `timeout`.
+    // What a test says when `key` moved no focus.
+    std::string key_moved_nothing(const std::string& key) const {
+        return key + " moved no focus\n" + focus_log();
+    }
+
+    // Every focus change seen so far, as the watch printed it.
+    std::string focus_log() const { return read_text_file(m_dir.path() / "focus.txt"); }
+
+    // Waits for the focus to come to the node of `role` and `name`, passing by any other.
+    std::optional<Focus> focus_on(const std::string& role, const std::string& name) {
+        std::optional<Focus> focus;
+        do {
+            focus = next_focus();
+        } while (focus && !(focus->role == role && focus->name == name));
+        return focus;
+    }
+
+    // The next focus on a control, the view, a page's document or one of its elements since the
+    // last one taken (the nodes that hold controls pass by as the focus goes through them);
+    // nothing when none came within `timeout`.
     std::optional<Focus> next_focus(std::chrono::milliseconds timeout = 30s) {
         std::optional<Focus> found;
         spin_until(
@@ -329,12 +353,22 @@ class Accessibility : public ::testing::Test {
                         Focus f{member_string(o, "role"), member_string(o, "name"),
                                 member_string(o, "document"), member_string(o, "parent_role"),
                                 member_string(o, "parent_name")};
+                        // The view itself, focused with no element of its page: it holds
+                        // the page's document and is named as the document is. (Asking the
+                        // view for its document as the focus moves would wait on the page
+                        // engine's process.)
+                        if (f.role == "filler" && m_documents.count(f.name)) {
+                            f.view = true;
+                            f.document = f.name;
+                        }
+                        // The page's own document counts: it has the focus when no element
+                        // of the page has.
                         static const std::set<std::string> holders = {
-                            "document web", "frame",       "filler",
-                            "panel",        "scroll pane", "redundant object"};
+                            "frame", "filler", "panel", "scroll pane", "redundant object"};
                         // The same node again (told once more as its window takes the focus)
                         // is no move.
-                        if (!holders.count(f.role) && !(m_last_focus && f == *m_last_focus)) {
+                        if ((f.view || !holders.count(f.role)) &&
+                            !(m_last_focus && f == *m_last_focus)) {
                             found = f;
                         }
                     }
@@ -380,6 +414,7 @@ class Accessibility : public ::testing::Test {
     std::unique_ptr<ChildProcess> m_focus_watch;
     std::size_t m_focus_seen = 0;
     std::optional<Focus> m_last_focus;
+    std::set<std::string> m_documents;  // the names of the pages' documents read so far
     std::string m_address;
     std::string m_reader_errors;
     fs::path m_exe;
@@ -580,64 +615,83 @@ TEST_F(Accessibility, TabWalksTheHeaderBothWaysIntoAndOutOfThePage) {
     ASSERT_EQ(header.size(), controls.size()) << "two controls read alike\n" << describe(tree);
     watch_focus();
     shell("xdotool windowactivate --sync " + window);
-    ASSERT_TRUE(grab_focus("push button", "Back")) << describe(tree);
-    auto focus = next_focus();
-    ASSERT_TRUE(focus && focus->name == "Back") << (focus ? focus->name : "no focus");
+    // From a control the window does not start on, so that moving there is a change of focus.
+    ASSERT_TRUE(grab_focus("push button", "Home")) << describe(tree);
+    auto focus = focus_on("push button", "Home");
+    ASSERT_TRUE(focus) << focus_log();
 
-    // Backwards out of the header: every control it passes is one of the header's, then the
-    // page has the focus.
-    std::vector<std::string> walked;
-    for (std::size_t i = 0; i <= controls.size(); ++i) {
-        focus = focus_after(window, "shift+Tab");
-        ASSERT_TRUE(focus) << "Shift+Tab moved no focus after " << walked.size() << " controls";
-        if (focus->in_page()) {
-            break;
+    // Shift+Tab walks the header backwards, every control it passes one of the header's, and
+    // leaves it for the page.
+    const auto walk = [&](const std::string& key, std::vector<std::string>& passed) {
+        for (std::size_t i = 0; i <= controls.size(); ++i) {
+            focus = focus_after(window, key);
+            if (!focus || focus->in_page()) {
+                return;
+            }
+            EXPECT_TRUE(header.count(focus->control())) << *focus;
+            passed.push_back(focus->control());
         }
-        ASSERT_TRUE(header.count(focus->control())) << *focus;
-        walked.push_back(focus->control());
-    }
-    ASSERT_TRUE(focus->in_page()) << "Shift+Tab stayed in the header";
+    };
+    std::vector<std::string> before_home;
+    walk("shift+Tab", before_home);
+    ASSERT_TRUE(focus) << key_moved_nothing("Shift+Tab");
+    ASSERT_TRUE(focus->in_page()) << "Shift+Tab stayed in the header\n" << focus_log();
     EXPECT_EQ(focus->document, start_title);
 
-    // Tab from the page's last element leaves it for the header, and Tab walks the header
-    // through every control once, from its first to its last, then into the page.
-    focus = focus_after(window, "Tab");
-    ASSERT_TRUE(focus);
-    ASSERT_FALSE(focus->in_page()) << *focus;
-    std::vector<std::string> forward{focus->control()};
-    for (std::size_t i = 0; i <= controls.size(); ++i) {
-        focus = focus_after(window, "Tab");
-        ASSERT_TRUE(focus) << "Tab moved no focus after " << forward.back();
-        if (focus->in_page()) {
-            break;
+    // Tab from the header's first control walks it through every control once, to its last,
+    // then into the page.
+    const std::string first = before_home.empty() ? "Home" : before_home.back();
+    const Node* first_node = nullptr;
+    for (const Node* n : outside_documents(subtree(tree, "frame", start_title))) {
+        if (n->name == first && n->role != "label") {
+            first_node = n;
         }
-        forward.push_back(focus->control());
     }
-    ASSERT_TRUE(focus->in_page()) << "Tab stayed in the header";
-    EXPECT_EQ(std::set<std::string>(forward.begin(), forward.end()), header);
+    ASSERT_TRUE(first_node);
+    if (first_node->role == "combo box") {
+        ASSERT_TRUE(grab_focus("toggle button", subtree(tree, "combo box", first)[1].name));
+    } else {
+        ASSERT_TRUE(grab_focus(first_node->role, first));
+    }
+    do {
+        focus = next_focus();
+    } while (focus && focus->control() != first);
+    ASSERT_TRUE(focus) << focus_log();
+    std::vector<std::string> forward{first};
+    walk("Tab", forward);
+    ASSERT_TRUE(focus) << key_moved_nothing("Tab");
+    ASSERT_TRUE(focus->in_page()) << "Tab stayed in the header\n" << focus_log();
+    EXPECT_EQ(focus->document, start_title);
     EXPECT_EQ(forward.size(), controls.size());
-    // Tab from the header's last control lands on the page's first link.
-    EXPECT_EQ(focus->role, "link") << *focus;
-    EXPECT_EQ(focus->name, "Tradewick Market") << *focus;
-    EXPECT_EQ(focus->document, start_title);
-    // What Shift+Tab walked from Back is the start of the walk back from the last control.
-    const auto back = std::find(forward.begin(), forward.end(), "Back");
-    ASSERT_NE(back, forward.end());
-    EXPECT_EQ(walked, std::vector<std::string>(std::make_reverse_iterator(back), forward.rend()));
+    EXPECT_EQ(std::set<std::string>(forward.begin(), forward.end()), header);
+    // What Shift+Tab walked from Home is the controls before it, backwards.
+    const auto home = std::find(forward.begin(), forward.end(), "Home");
+    ASSERT_NE(home, forward.end());
+    EXPECT_EQ(before_home,
+              std::vector<std::string>(std::make_reverse_iterator(home), forward.rend()));
 
-    // Shift+Tab from the page's first link comes back to the header's last control, and walks
-    // the header backwards through every control, out of it into the page.
-    std::vector<std::string> backward;
-    for (std::size_t i = 0; i <= controls.size(); ++i) {
-        focus = focus_after(window, "shift+Tab");
-        ASSERT_TRUE(focus) << "Shift+Tab moved no focus";
-        if (focus->in_page()) {
-            break;
-        }
-        backward.push_back(focus->control());
-    }
-    EXPECT_EQ(backward, std::vector<std::string>(forward.rbegin(), forward.rend()));
+    // Tab from the header's last control lands on the page's first link, the banner's, and
+    // the page tells it so.
+    const auto on_link = read_tree_until([](const std::vector<Node>& t) {
+        const Node* link =
+            find_node(subtree(t, "document web", start_title), "link", "Tradewick Market");
+        return link && link->has("focused");
+    });
+    const Node* link =
+        find_node(subtree(on_link, "document web", start_title), "link", "Tradewick Market");
+    ASSERT_TRUE(link) << describe(on_link);
+    EXPECT_TRUE(link->has("focused")) << "the page's first link has not the focus\n" << focus_log();
+
+    // Shift+Tab from there comes back to the header's last control, and walks the header
+    // backwards through every control, out of it into the page.
+    focus = focus_after(window, "shift+Tab");
+    ASSERT_TRUE(focus) << key_moved_nothing("Shift+Tab");
+    EXPECT_EQ(focus->control(), forward.back()) << *focus;
+    std::vector<std::string> backward{focus->control()};
+    walk("shift+Tab", backward);
+    ASSERT_TRUE(focus) << key_moved_nothing("Shift+Tab");
     EXPECT_TRUE(focus->in_page()) << *focus;
+    EXPECT_EQ(backward, std::vector<std::string>(forward.rbegin(), forward.rend()));
 }
 
 // F6 moves the focus from the header to the page and back, as browsers move it between their
@@ -651,18 +705,18 @@ TEST_F(Accessibility, F6MovesTheFocusBetweenTheHeaderAndThePage) {
     watch_focus();
     shell("xdotool windowactivate --sync " + window);
     ASSERT_TRUE(grab_focus("push button", "Home")) << describe(tree);
-    auto focus = next_focus();
-    ASSERT_TRUE(focus && focus->name == "Home") << (focus ? focus->name : "no focus");
+    auto focus = focus_on("push button", "Home");
+    ASSERT_TRUE(focus) << focus_log();
 
     focus = focus_after(window, "F6");
-    ASSERT_TRUE(focus) << "F6 moved no focus";
+    ASSERT_TRUE(focus) << "F6 moved no focus\n" << focus_log();
     EXPECT_EQ(focus->document, start_title) << *focus;
     focus = focus_after(window, "F6");
-    ASSERT_TRUE(focus) << "F6 moved no focus";
+    ASSERT_TRUE(focus) << "F6 moved no focus\n" << focus_log();
     EXPECT_FALSE(focus->in_page()) << *focus;
     EXPECT_TRUE(header.count(focus->control())) << *focus;
     focus = focus_after(window, "F6");
-    ASSERT_TRUE(focus) << "F6 moved no focus";
+    ASSERT_TRUE(focus) << "F6 moved no focus\n" << focus_log();
     EXPECT_EQ(focus->document, start_title) << *focus;
 }
 
