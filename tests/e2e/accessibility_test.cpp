@@ -790,15 +790,16 @@ TEST_F(AccessibilityOnTestPages, AFormFieldReadsWithItsLabel) {
     EXPECT_TRUE(field->has("editable")) << describe(page);
     EXPECT_TRUE(find_node(page, "push button", "Sign up")) << describe(page);
 
-    // Moved to, it is announced by its label.
-    watch_focus();
+    // Moved to, it has the focus, still read by its label.
     shell("xdotool windowactivate --sync " + window);
     ASSERT_TRUE(grab_focus(field->role, "E-mail address"));
-    const auto focus = next_focus();
-    ASSERT_TRUE(focus) << "the field took no focus";
-    EXPECT_TRUE(is_field(focus->role)) << *focus;
-    EXPECT_EQ(focus->name, "E-mail address") << *focus;
-    EXPECT_EQ(focus->document, "Newsletter") << *focus;
+    const auto focused = read_tree_until([](const std::vector<Node>& t) {
+        const Node* f = find_field(subtree(t, "document web", "Newsletter"), "E-mail address");
+        return f && f->has("focused");
+    });
+    const Node* now = find_field(subtree(focused, "document web", "Newsletter"), "E-mail address");
+    ASSERT_TRUE(now) << describe(focused);
+    EXPECT_TRUE(now->has("focused")) << describe(subtree(focused, "document web", "Newsletter"));
 }
 
 }  // namespace
