@@ -126,6 +126,9 @@ void AboutWindow::build_controls() {
     sunken->load_from_data(sunken_css);
     picAuthor.set_pixbuf(Gdk::Pixbuf::create_from_resource(author_resource));
     for (auto* pic : {&picLogo, &picAuthor}) {
+        // Not picture boxes on the window colour: the logo's transparent pixels show the
+        // dialog behind it.
+        pic->set_window_colour_behind(false);
         pic->get_style_context()->add_class("tw-sunken");
         pic->get_style_context()->add_provider(sunken, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
