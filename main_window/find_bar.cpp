@@ -4,6 +4,7 @@
 
 #include "components/accessibility.h"
 #include "components/fatal_error.h"
+#include "components/focus_cue.h"
 #include "components/skin.h"
 
 namespace tradewick {
@@ -19,6 +20,7 @@ FindBar::FindBar(components::WebView& view) : m_view(view) {
     get_style_context()->add_class(components::skin_header_class);
     set_no_show_all(true);  // the window's show_all() leaves it hidden until opened
     m_entry.set_hexpand(true);
+    components::draw_text_focus_rectangle(m_entry);  // as the header's controls show theirs
     m_entry.set_placeholder_text(find_prompt);
     components::set_accessible_name(*this, find_prompt);
     components::set_accessible_name(m_entry, find_prompt);
