@@ -54,6 +54,7 @@ fi
 
 # No key repeat (-r): a test's key is pressed and released at once, yet on a loaded machine the
 # server may not see the release before the repeat delay runs out and would type the key twice.
+: >"$scratch/display"
 "$here/x_server.sh" "$scratch/xvfb.log" -screen 0 1280x1024x24 -nolisten tcp -noreset -r \
     >"$scratch/display" 2>"$scratch/x_server.err" &
 xvfb_pid=$!
