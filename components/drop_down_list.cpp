@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "components/accessibility.h"
+#include "components/focus_cue.h"
 #include "core/picker_rules.h"
 #include "core/skin_style.h"
 
@@ -700,11 +701,7 @@ bool DropDownList::on_list_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->save();
     cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(),
                         colour.get_alpha());
-    cr->set_line_width(1);
-    const std::vector<double> dots{1, 1};
-    cr->set_dash(dots, 0);
-    cr->rectangle(x + 0.5, y + 0.5, w - 1, row.height - 1);
-    cr->stroke();
+    draw_dotted_rectangle(cr, x, y, static_cast<int>(w), row.height);
     cr->restore();
     return false;
 }

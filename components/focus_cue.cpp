@@ -53,6 +53,23 @@ void keep_focus_visible_until_click(Gtk::Window& window) {
     window.set_focus_visible(false);
 }
 
+void draw_dotted_rectangle(const Cairo::RefPtr<Cairo::Context>& cr, int x, int y, int width,
+                           int height) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    // Whole pixels, so no dot is smeared over two.
+    for (int i = 0; i < width; i += 2) {
+        cr->rectangle(x + i, y, 1, 1);
+        cr->rectangle(x + i, y + height - 1, 1, 1);
+    }
+    for (int i = 2; i < height - 1; i += 2) {
+        cr->rectangle(x, y + i, 1, 1);
+        cr->rectangle(x + width - 1, y + i, 1, 1);
+    }
+    cr->fill();
+}
+
 void draw_text_focus_rectangle(Gtk::Entry& entry) {
     entry.signal_draw().connect(
         [&entry](const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -72,10 +89,7 @@ void draw_text_focus_rectangle(Gtk::Entry& entry) {
             cr->save();
             cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(),
                                 colour.get_alpha());
-            cr->set_line_width(1);
-            cr->set_dash(std::vector<double>{1, 1}, 0);
-            cr->rectangle(x + inset + 0.5, y + inset + 0.5, w - 1, h - 1);
-            cr->stroke();
+            draw_dotted_rectangle(cr, x + inset, y + inset, w, h);
             cr->restore();
             return false;
         },
