@@ -3,6 +3,7 @@
 #include <gdkmm/applaunchcontext.h>
 #include <giomm/appinfo.h>
 #include <glibmm/main.h>
+#include <gtkmm/windowgroup.h>
 
 #include "components/fatal_error.h"
 #include "core/page_tools.h"
@@ -40,6 +41,9 @@ void LinkQuestion::ask(const std::string& uri, Gtk::Window& over) {
     m_dialog = std::make_unique<Gtk::MessageDialog>(
         over, external_link_question(display_text(program->get_display_name(), program_name_chars)),
         false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+    // A window group of its own: its modal grab holds the question alone, so the window it
+    // stands over can still be closed by the user, and the question goes with it.
+    Gtk::WindowGroup::create()->add_window(*m_dialog);
     m_dialog->set_secondary_text(display_text(uri, shown_address_chars), false);
     m_dialog->set_title("Open Another Program");
     m_dialog->add_button("_Cancel", Gtk::RESPONSE_CANCEL);

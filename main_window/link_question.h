@@ -14,7 +14,8 @@ namespace tradewick {
 
 /// Nothing starts before the user has seen which program takes the address, and said so. One
 /// question at a time: a link asked for while one is open is dropped. When no program takes
-/// the link's scheme, or the program cannot be started, the notice says so.
+/// the link's scheme, or the program cannot be started, the notice says so. The question is
+/// modal over its window, yet closing that window closes the question with it unanswered.
 class LinkQuestion {
   public:
     /// Questions whose outcome is told in `notice`, which must outlive this.
