@@ -17,6 +17,16 @@ if [ "$(id -u)" = 0 ] && [ -n "$("$here/test_user.sh" name)" ]; then
     echo "with_display.sh: running as root with the page engine's sandbox off: $why" >&2
 fi
 
+# A network of its own: the loopback the test's portal and the built program meet on is this
+# run's alone, so the program's compiled-in port and every other is free whatever else runs on
+# the machine (another test run, the demo portal, the bench). bubblewrap brings the loopback up;
+# the page engine's own sandbox nests inside. Where no namespace can be made, the shared one.
+if [ -z "${TWK_OWN_NETWORK:-}" ] &&
+    bwrap --dev-bind / / --unshare-net --die-with-parent true >/dev/null 2>&1; then
+    exec env TWK_OWN_NETWORK=1 bwrap --dev-bind / / --unshare-net --die-with-parent \
+        "$here/with_display.sh" "$@"
+fi
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/twk-e2e.XXXXXX")
 xvfb_pid=""
 wm_pid=""
