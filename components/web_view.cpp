@@ -102,6 +102,10 @@ WebView::Impl::~Impl() {
     navigation.disconnect();
     failures.forget_answer();
     webkit_web_view_stop_loading(view.get());
+    // Out of its window now, not when its last reference goes: a closed popup's view left in
+    // its container would live on, and the page's next window.open() with that window's name
+    // would find it instead of opening a window.
+    gtk_widget_destroy(GTK_WIDGET(view.get()));
 }
 
 void WebView::Impl::tell_assistive_technologies() {
