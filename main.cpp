@@ -13,6 +13,12 @@
 #include "main_window/main_window.h"
 
 int main() {
+    // The program writes no files: without this, the GL driver GTK loads keeps the shaders it
+    // compiles in the shopper's cache directory. Written before GTK or the page engine start a
+    // thread, so no thread reads the environment while it changes.
+    if (!std::getenv("MESA_SHADER_CACHE_DISABLE")) {
+        ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    }
     // Off unless the bench asks for it; its variable is read here, while no thread runs.
     tradewick::components::FirstFrameReport first_frame;
     // Every copy runs on its own, and the command line is not read.
