@@ -4,7 +4,7 @@
 #include <cctype>
 #include <utility>
 
-namespace tradewick::components {
+namespace tradewick {
 
 namespace {
 
@@ -325,4 +325,4 @@ std::string host_of(std::string_view address) {
     return out;
 }
 
-}  // namespace tradewick::components
+}  // namespace tradewick

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tradewick::components {
+namespace tradewick {
 
 /// What went wrong, as the user is told it.
 enum class LoadProblem {
@@ -69,4 +69,4 @@ PageFailure http_failure(std::string address, int status, std::string_view mime_
 /// itself when it names none.
 std::string host_of(std::string_view address);
 
-}  // namespace tradewick::components
+}  // namespace tradewick

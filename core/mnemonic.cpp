@@ -1,6 +1,6 @@
 #include "core/mnemonic.h"
 
-namespace tradewick::components {
+namespace tradewick {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::string caption_to_key_shortcut(std::string_view caption) {
     return key.empty() ? std::string() : "Alt+" + key;
 }
 
-}  // namespace tradewick::components
+}  // namespace tradewick

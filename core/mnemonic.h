@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tradewick::components {
+namespace tradewick {
 
 /// Turns an ampersand caption into a GTK mnemonic label: "&X" -> "_X", "&&" -> "&", a literal
 /// "_" -> "__". A trailing lone "&" marks no key and stays as it is.
@@ -18,4 +18,4 @@ std::string caption_to_plain_text(std::string_view caption);
 /// spell it: "&Back" -> "Alt+B", "Hel&p" -> "Alt+P". Empty when the caption marks no key.
 std::string caption_to_key_shortcut(std::string_view caption);
 
-}  // namespace tradewick::components
+}  // namespace tradewick

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-namespace tradewick::components {
+namespace tradewick {
 
 namespace {
 
@@ -96,4 +96,4 @@ SkinImage nine_slice(const SkinImage& image, uint32_t slice, uint32_t width, uin
     return out;
 }
 
-}  // namespace tradewick::components
+}  // namespace tradewick

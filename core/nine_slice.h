@@ -5,7 +5,7 @@
 
 #include "core/skin_format.h"
 
-namespace tradewick::components {
+namespace tradewick {
 
 /// `image` drawn at `width` x `height` device pixels as a 9-slice picture:
 /// - the corners keep their size: `slice` image pixels each way, times `scale` (1 on ordinary
@@ -18,4 +18,4 @@ namespace tradewick::components {
 SkinImage nine_slice(const SkinImage& image, uint32_t slice, uint32_t width, uint32_t height,
                      uint32_t scale);
 
-}  // namespace tradewick::components
+}  // namespace tradewick

@@ -92,19 +92,18 @@ TwipsRect notice_rect(TwipsRect view, float height, float find_bar_height) {
     return {view.left + view.width - width, bottom - height, width, height};
 }
 
-std::string download_notice(components::DownloadEnd end, std::string_view file_name,
-                            std::string_view reason) {
+std::string download_notice(DownloadEnd end, std::string_view file_name, std::string_view reason) {
     switch (end) {
-        case components::DownloadEnd::saved:
+        case DownloadEnd::saved:
             return "Saved " + std::string(file_name);
-        case components::DownloadEnd::failed: {
+        case DownloadEnd::failed: {
             std::string text = "Could not save " + std::string(file_name);
             if (!reason.empty()) {
                 text += ": " + std::string(reason);
             }
             return text;
         }
-        case components::DownloadEnd::cancelled:
+        case DownloadEnd::cancelled:
             break;
     }
     return {};

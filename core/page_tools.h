@@ -53,8 +53,7 @@ TwipsRect notice_rect(TwipsRect view, float height, float find_bar_height);
 
 /// The notice for a download of `file_name` that ended so; `reason` tells why it failed.
 /// Empty for a cancelled one: the user knows.
-std::string download_notice(components::DownloadEnd end, std::string_view file_name,
-                            std::string_view reason);
+std::string download_notice(DownloadEnd end, std::string_view file_name, std::string_view reason);
 
 /// The notice when no program takes links with `scheme` ("mailto").
 std::string no_handler_notice(std::string_view scheme);

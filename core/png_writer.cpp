@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-namespace tradewick::components {
+namespace tradewick {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::vector<uint8_t> encode_png(const SkinImage& image) {
     return png;
 }
 
-}  // namespace tradewick::components
+}  // namespace tradewick

@@ -6,7 +6,7 @@
 
 #include "core/skin_format.h"
 
-namespace tradewick::components {
+namespace tradewick {
 
 /// `image` as a PNG file: 8-bit RGBA (colour type 6), no interlacing, every row unfiltered
 /// and the pixel data in stored (uncompressed) deflate blocks.
@@ -18,4 +18,4 @@ std::vector<uint8_t> encode_png(const SkinImage& image);
 /// The CRC-32 of `size` bytes at `data` as PNG chunks and gzip use it (polynomial 0xEDB88320).
 uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc = 0);
 
-}  // namespace tradewick::components
+}  // namespace tradewick

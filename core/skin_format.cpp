@@ -11,7 +11,7 @@
 #include <optional>
 #include <set>
 
-namespace tradewick::components {
+namespace tradewick {
 
 namespace {
 
@@ -526,4 +526,4 @@ SkinImage rotate_hue(const SkinImage& image, int degrees) {
     return out;
 }
 
-}  // namespace tradewick::components
+}  // namespace tradewick

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tradewick::components {
+namespace tradewick {
 
 /// A colour as three bytes, in the order the skin stores them.
 struct Rgb {
@@ -98,4 +98,4 @@ SkinImage crop(const SkinImage& image, uint32_t x, uint32_t y, uint32_t w, uint3
 /// greys, lightness, saturation and alpha stay as they are.
 SkinImage rotate_hue(const SkinImage& image, int degrees);
 
-}  // namespace tradewick::components
+}  // namespace tradewick

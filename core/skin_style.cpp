@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace tradewick::components {
+namespace tradewick {
 
 namespace {
 
@@ -269,4 +269,4 @@ std::string skin_style_sheet(const SkinData& data, const SkinImageUrl& url) {
     return css;
 }
 
-}  // namespace tradewick::components
+}  // namespace tradewick

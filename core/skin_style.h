@@ -10,7 +10,7 @@
 
 #include "core/skin_format.h"
 
-namespace tradewick::components {
+namespace tradewick {
 
 /// CSS class of every dressed window; all of the sheet's rules hang below `window.tw-skinned`,
 /// so windows the skin was not given keep the system look.
@@ -58,4 +58,4 @@ std::string skin_style_sheet(const SkinData& data, const SkinImageUrl& url);
 /// `image` as a CSS url() holding a PNG data: URL, the inlined form skin_style_sheet(data) uses.
 std::string skin_image_data_url(const SkinImage& image);
 
-}  // namespace tradewick::components
+}  // namespace tradewick

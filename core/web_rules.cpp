@@ -7,7 +7,7 @@
 
 #include <glib.h>
 
-namespace tradewick::components {
+namespace tradewick {
 
 namespace {
 
@@ -193,4 +193,4 @@ std::string safe_file_name(std::string_view suggested, std::size_t max_bytes) {
     return cut_file_name(std::move(name), max_bytes);
 }
 
-}  // namespace tradewick::components
+}  // namespace tradewick

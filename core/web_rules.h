@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tradewick::components {
+namespace tradewick {
 
 /// The scheme of `uri` in lower case ("mailto" for "MAILTO:a@b"); empty when it has none.
 std::string uri_scheme(std::string_view uri);
@@ -54,4 +54,4 @@ inline constexpr std::size_t max_extension_bytes = 16;
 /// dot) stays whole when it has at most max_extension_bytes, else it is cut with the rest.
 std::string safe_file_name(std::string_view suggested, std::size_t max_bytes = max_file_name_bytes);
 
-}  // namespace tradewick::components
+}  // namespace tradewick

@@ -37,7 +37,7 @@ void Downloads::start(std::shared_ptr<components::Download> download) {
     download->signal_destination_needed().connect(
         guarded([this, weak](const std::string& name) { on_destination_needed(weak, name); }));
     download->signal_ended().connect(
-        guarded([this, raw](components::DownloadEnd end, const std::string& reason) {
+        guarded([this, raw](DownloadEnd end, const std::string& reason) {
             on_download_ended(raw, end, reason);
         }));
     m_downloads.push_back(std::move(download));
@@ -49,8 +49,7 @@ void Downloads::on_destination_needed(const std::weak_ptr<components::Download>&
     if (!download) {
         return;
     }
-    const std::string name =
-        components::safe_file_name(suggested_name, components::Download::max_name_bytes);
+    const std::string name = safe_file_name(suggested_name, components::Download::max_name_bytes);
     // A page that starts many downloads at once gets one dialog, not a pile of them.
     if (asking() || (m_other_dialog_open && m_other_dialog_open())) {
         download->cancel();
@@ -80,12 +79,12 @@ void Downloads::on_destination_needed(const std::weak_ptr<components::Download>&
     }
 }
 
-void Downloads::on_download_ended(const components::Download* download, components::DownloadEnd end,
+void Downloads::on_download_ended(const components::Download* download, DownloadEnd end,
                                   const std::string& reason) {
-    const std::string name = download->destination().empty()
-                                 ? components::safe_file_name(download->suggested_name(),
-                                                              components::Download::max_name_bytes)
-                                 : Glib::path_get_basename(download->destination());
+    const std::string name =
+        download->destination().empty()
+            ? safe_file_name(download->suggested_name(), components::Download::max_name_bytes)
+            : Glib::path_get_basename(download->destination());
     m_notice.show_message(download_notice(end, name, reason));
     // Let go of it once its own signal has returned.
     Glib::signal_idle().connect_once([this, download, alive = std::weak_ptr<bool>(m_alive)] {

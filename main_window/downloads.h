@@ -52,7 +52,7 @@ class Downloads {
   private:
     void on_destination_needed(const std::weak_ptr<components::Download>& download,
                                const std::string& suggested_name);
-    void on_download_ended(const components::Download* download, components::DownloadEnd end,
+    void on_download_ended(const components::Download* download, DownloadEnd end,
                            const std::string& reason);
     void ask_with_file_chooser(Gtk::Window& parent, const std::string& suggested_name,
                                std::function<void(const std::string&)> answer);

@@ -17,7 +17,7 @@ constexpr const char* find_prompt = "Find in page";
 
 FindBar::FindBar(components::WebView& view) : m_view(view) {
     // Drawn as the skin's panel, like the header, so it stands out from the page beneath.
-    get_style_context()->add_class(components::skin_header_class);
+    get_style_context()->add_class(skin_header_class);
     set_no_show_all(true);  // the window's show_all() leaves it hidden until opened
     m_entry.set_hexpand(true);
     components::draw_text_focus_rectangle(m_entry);  // as the header's controls show theirs

@@ -31,7 +31,7 @@ void LinkQuestion::ask(const std::string& uri, Gtk::Window& over) {
     if (m_dialog) {
         return;  // the page asked again while the question was open
     }
-    const std::string scheme = components::uri_scheme(uri);
+    const std::string scheme = uri_scheme(uri);
     const auto program = Gio::AppInfo::get_default_for_uri_scheme(scheme);
     if (!program) {
         m_notice.show_message(no_handler_notice(scheme));
@@ -78,7 +78,7 @@ void LinkQuestion::on_dialog_response(int response) {
         Gio::AppInfo::launch_default_for_uri(
             uri, Glib::wrap(gdk_display_get_app_launch_context(display->gobj())));
     } catch (const Glib::Error&) {
-        m_notice.show_message(no_handler_notice(components::uri_scheme(uri)));
+        m_notice.show_message(no_handler_notice(uri_scheme(uri)));
     }
 }
 

@@ -91,11 +91,11 @@ void MainWindow::build_controls() {
     }
 
     // Tab order is the order the controls are put in.
-    fraBrowser.get_style_context()->add_class(components::skin_header_class);
+    fraBrowser.get_style_context()->add_class(skin_header_class);
     // The logos move inside the frame many times a second; a panel picture made once for the
     // frame's size costs a plain copy per frame where the style sheet's stretched image would
     // be scaled anew each time.
-    fraBrowser.get_style_context()->add_class(components::skin_drawn_panel_class);
+    fraBrowser.get_style_context()->add_class(skin_drawn_panel_class);
     fraBrowser.set_backdrop([this](int width, int height, int scale) {
         return sknMain->panel_surface(width, height, scale);
     });

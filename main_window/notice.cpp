@@ -17,7 +17,7 @@ constexpr unsigned shown_for_ms = 5000;
 Notice::Notice() {
     // Announced as it appears, as an alert is.
     components::set_accessible_role(*this, ATK_ROLE_ALERT);
-    get_style_context()->add_class(components::skin_header_class);
+    get_style_context()->add_class(skin_header_class);
     set_no_show_all(true);  // the window's show_all() leaves it hidden until it has a message
     m_label.set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
     m_label.set_hexpand(true);

@@ -18,7 +18,7 @@ OriginStrip::OriginStrip(components::WebView& view, std::string portal_base, std
       m_help_page(std::move(help_page)),
       m_back_to_portal(std::move(back_to_portal)) {
     // The skin's panel, like the find bar: it must not pass for part of the page.
-    get_style_context()->add_class(components::skin_header_class);
+    get_style_context()->add_class(skin_header_class);
     set_no_show_all(true);  // a window's show_all() leaves it as the page has it
     m_place.set_margin_start(6);
     m_place.set_xalign(0);

@@ -26,8 +26,8 @@
 #include "core/skin_style.h"
 
 namespace fs = std::filesystem;
-using tradewick::components::SkinData;
-using tradewick::components::SkinImage;
+using tradewick::SkinData;
+using tradewick::SkinImage;
 
 namespace {
 
@@ -143,10 +143,10 @@ SkinData read_manifest(const fs::path& manifest) {
 
         if (section == "skin") {
             try {
-                if (!tradewick::components::read_setting(key, value, data)) {
+                if (!tradewick::read_setting(key, value, data)) {
                     throw fail("unknown setting \"" + key + "\"");
                 }
-            } catch (const tradewick::components::SkinFormatError& e) {
+            } catch (const tradewick::SkinFormatError& e) {
                 throw fail(e.what());
             }
             if (!settings_seen.insert(key).second) {
@@ -184,7 +184,7 @@ SkinData read_manifest(const fs::path& manifest) {
         }
     }
 
-    for (std::string_view key : tradewick::components::setting_keys()) {
+    for (std::string_view key : tradewick::setting_keys()) {
         if (!settings_seen.contains(std::string(key))) {
             throw PackError(manifest.string() + ": [skin] lacks the setting \"" + std::string(key) +
                             "\"");
@@ -223,15 +223,15 @@ std::vector<uint8_t> bytes_of(const std::string& text) {
 // as PNG files beside it.
 void write_sheet(const std::vector<uint8_t>& packed, const fs::path& dir,
                  const std::string& prefix) {
-    const SkinData data = tradewick::components::parse_skin(packed);
+    const SkinData data = tradewick::parse_skin(packed);
     fs::create_directories(dir / "images");
     std::string files;
-    const std::string css = tradewick::components::skin_style_sheet(
-        data, [&](std::string_view id, const SkinImage& image) {
+    const std::string css =
+        tradewick::skin_style_sheet(data, [&](std::string_view id, const SkinImage& image) {
             std::string name(id);
             std::replace(name.begin(), name.end(), '@', '-');
             name = "images/" + name + ".png";
-            write_file(dir / name, tradewick::components::encode_png(image));
+            write_file(dir / name, tradewick::encode_png(image));
             // Stored as written: the PNGs are uncompressed so that reading them costs no more
             // than a copy.
             files += "    <file>" + name + "</file>\n";
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
     }
     try {
         const SkinData data = read_manifest(argv[1]);
-        const std::vector<uint8_t> packed = tradewick::components::write_skin(data);
+        const std::vector<uint8_t> packed = tradewick::write_skin(data);
         write_file(argv[2], packed);
         if (argc == 5) {
             write_sheet(packed, argv[3], argv[4]);

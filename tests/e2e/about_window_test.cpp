@@ -116,7 +116,7 @@ class AboutWindowTest : public WindowTest, public testing::WithParamInterface<Dr
 void expect_loaded(AboutWindow& about, MainWindow& main_window) {
     AboutWindowTestAccess a(about);
     MainWindowTestAccess m(main_window);
-    EXPECT_TRUE(has_class(about, components::skinned_window_class));
+    EXPECT_TRUE(has_class(about, skinned_window_class));
     EXPECT_EQ(about.get_title(), "About Tradewick");
     const std::string title = "Tradewick v" + std::to_string(build::version_major) + "." +
                               std::to_string(build::version_minor) + "." +
@@ -137,7 +137,7 @@ void expect_loaded(AboutWindow& about, MainWindow& main_window) {
     EXPECT_EQ(a.picAuthor().pixbuf()->get_height(), 120);
     for (components::SkinLabel* label : {&a.lblTitle(), &a.lblVersion(), &a.lblDesc()}) {
         SCOPED_TRACE(label->caption());
-        EXPECT_TRUE(has_class(*label, components::skin_label_class));
+        EXPECT_TRUE(has_class(*label, skin_label_class));
         const LabelFont font = font_of(*label);
         EXPECT_EQ(font.family, "MS Sans Serif");
         EXPECT_EQ(font.size, static_cast<int>(8.25 * PANGO_SCALE));
@@ -158,7 +158,7 @@ TEST_P(AboutWindowTest, EveryOpeningIsANewWindowLoadedAfresh) {
     // Spoil the first window: none of it may reach the next one.
     Weak first_alive(*first);
     AboutWindowTestAccess(*first).lblTitle().set_caption("spoilt");
-    first->get_style_context()->remove_class(components::skinned_window_class);
+    first->get_style_context()->remove_class(skinned_window_class);
     press(driver(), *first, AboutWindowTestAccess(*first).cmdOK());
     // OK closed it and it was destroyed.
     EXPECT_TRUE(spin_until([&] { return !first_alive.alive(); }));
@@ -499,7 +499,7 @@ TEST(AboutWindowOverAnyParent, MoreInfoTellsTheOwnerBeforeItCloses) {
         AboutWindow about(parent, *skin, logo);
         AboutWindowTestAccess a(about);
         EXPECT_EQ(about.get_transient_for(), &parent);
-        EXPECT_TRUE(has_class(about, components::skinned_window_class));
+        EXPECT_TRUE(has_class(about, skinned_window_class));
         EXPECT_EQ(a.picLogo().pixbuf(), logo);
         about.present();
         ASSERT_TRUE(spin_until([&] { return about.get_mapped(); }));

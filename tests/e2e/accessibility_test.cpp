@@ -437,8 +437,8 @@ TEST_F(Accessibility, TheHeaderReadsAsItIsShown) {
     }
     ASSERT_EQ(buttons.size(), std::size(captions)) << describe(frame);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        EXPECT_EQ(buttons[i]->name, components::caption_to_plain_text(captions[i]));
-        EXPECT_EQ(buttons[i]->description, components::caption_to_key_shortcut(captions[i]));
+        EXPECT_EQ(buttons[i]->name, caption_to_plain_text(captions[i]));
+        EXPECT_EQ(buttons[i]->description, caption_to_key_shortcut(captions[i]));
     }
     // Spelled out once, so a caption read wrongly on both sides shows too.
     EXPECT_EQ(buttons.front()->name, "Back");
@@ -583,9 +583,9 @@ TEST_F(Accessibility, OurPageForAFailedLoadIsReadAsADocumentWithItsWords) {
     ASSERT_FALSE(window.empty()) << program_errors();
     m_portal.reset();  // nothing answers on the portal's address any more
     keys(window, "F5");
-    components::PageFailure failure;
-    failure.problem = components::LoadProblem::unreachable;
-    const std::string headline = components::failure_headline(failure);
+    PageFailure failure;
+    failure.problem = LoadProblem::unreachable;
+    const std::string headline = failure_headline(failure);
     const auto tree = read_tree_with("document web", headline);
     const auto page = subtree(tree, "document web", headline);
     ASSERT_FALSE(page.empty()) << m_reader_errors << describe(tree);

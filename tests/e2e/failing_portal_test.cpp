@@ -22,7 +22,6 @@ namespace tradewick {
 namespace {
 
 using namespace e2e;
-using components::LoadProblem;
 using Fault = FaultyServer::Fault;
 
 constexpr const char* start_path = "/adv/index.htm";
@@ -122,7 +121,7 @@ class FailingPortalTest : public WindowTest {
     static bool shows(MainWindowTestAccess& access, LoadProblem problem) {
         const auto failure = access.view().failure_shown();
         return failure && failure->problem == problem && at_rest(access) &&
-               access.title() == components::failure_headline(*failure);
+               access.title() == failure_headline(*failure);
     }
 
     // Home asks the portal for its start page again and shows it (in a new engine if the one
@@ -585,7 +584,7 @@ TEST_P(FailingPortalKeysTest, UntrustedCertificateIsRefusedWithNoWayPast) {
         ASSERT_TRUE(shows(access, LoadProblem::untrusted));
         const auto failure = *access.view().failure_shown();
         EXPECT_EQ(failure.address, tls.base_url() + start_path);
-        EXPECT_EQ(components::host_of(failure.address), "127.0.0.1");
+        EXPECT_EQ(host_of(failure.address), "127.0.0.1");
         for (const auto& reason : c.reasons) {
             EXPECT_NE(failure.reason.find(reason), std::string::npos) << failure.reason;
         }

@@ -151,7 +151,7 @@ void expect_no_ring(const Screenshot& shot, const Screenshot& plain, const Pixel
     EXPECT_EQ(drawn, 0) << drawn << " of the ring's " << ring.size() << " pixels are drawn";
 }
 
-unsigned rgb(const components::Rgb& colour) {
+unsigned rgb(const Rgb& colour) {
     return (unsigned{colour.r} << 16) | (unsigned{colour.g} << 8) | colour.b;
 }
 

@@ -121,7 +121,7 @@ void hidpi_checks() {
         const char* name;
         int x, y;  // top left of the corner, in device pixels
         int size;  // in image pixels
-        const components::SkinImage* image;
+        const SkinImage* image;
         uint32_t ix, iy;  // the corner's top left in the image
     };
     const auto& skin = window->skin().data();

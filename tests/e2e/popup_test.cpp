@@ -41,7 +41,7 @@ TEST_F(ShopperTest, PageOpensAPopupThatReachesItsOpenerAndClosesItself) {
         })) << access.popups().size();
         PopupWindow* popup = access.popups()[0];
         EXPECT_EQ(popup->web_view().address(), url("/adv/popup.htm"));
-        EXPECT_TRUE(popup->get_style_context()->has_class(components::skinned_window_class));
+        EXPECT_TRUE(popup->get_style_context()->has_class(skinned_window_class));
         if (c.width > 0) {
             int width = 0, height = 0;
             popup->get_default_size(width, height);

@@ -87,7 +87,7 @@ TEST(PageTools, OriginStripSpansTheUpperEdgeOfTheView) {
 }
 
 TEST(PageTools, DownloadNoticesNameTheFile) {
-    using E = components::DownloadEnd;
+    using E = DownloadEnd;
     EXPECT_EQ(download_notice(E::saved, "invoice.pdf", ""), "Saved invoice.pdf");
     EXPECT_EQ(download_notice(E::failed, "orders.zip", "No space left"),
               "Could not save orders.zip: No space left");

@@ -34,8 +34,8 @@ TEST(WebRules, WhichAddressesTheViewShowsItself) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.uri);
-        EXPECT_EQ(components::uri_scheme(c.uri), c.scheme);
-        EXPECT_EQ(components::view_shows_address(c.uri), c.shown);
+        EXPECT_EQ(uri_scheme(c.uri), c.scheme);
+        EXPECT_EQ(view_shows_address(c.uri), c.shown);
     }
 }
 
@@ -57,7 +57,7 @@ TEST(WebRules, WhichResponsesAreSavedRatherThanShown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mime);
-        EXPECT_EQ(components::response_is_download(c.mime, c.view_can_show), c.download);
+        EXPECT_EQ(response_is_download(c.mime, c.view_can_show), c.download);
     }
 }
 
@@ -80,7 +80,7 @@ TEST(WebRules, SuggestedFileNamesLoseFoldersAndControlCharacters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.suggested);
-        EXPECT_EQ(components::safe_file_name(c.suggested), c.offered);
+        EXPECT_EQ(safe_file_name(c.suggested), c.offered);
     }
 }
 
@@ -108,7 +108,7 @@ TEST(WebRules, SuggestedFileNamesLoseInvisibleAndReorderingCharacters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(components::safe_file_name(c.suggested), c.offered);
+        EXPECT_EQ(safe_file_name(c.suggested), c.offered);
     }
 }
 
@@ -119,7 +119,7 @@ TEST(WebRules, LongSuggestedFileNamesAreCutKeepingTheirExtension) {
         const char* name;
         std::string suggested;
         std::string offered;
-        std::size_t limit = components::max_file_name_bytes;
+        std::size_t limit = max_file_name_bytes;
     };
     const Case cases[] = {
         {"fits exactly", std::string(251, 'a') + ".pdf", std::string(251, 'a') + ".pdf"},
@@ -153,7 +153,7 @@ TEST(WebRules, LongSuggestedFileNamesAreCutKeepingTheirExtension) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string offered = components::safe_file_name(c.suggested, c.limit);
+        const std::string offered = safe_file_name(c.suggested, c.limit);
         EXPECT_EQ(offered, c.offered);
         EXPECT_LE(offered.size(), c.limit);
         EXPECT_TRUE(g_utf8_validate(offered.data(), static_cast<gssize>(offered.size()), nullptr));
@@ -207,12 +207,12 @@ TEST(WebRules, OnlyHelpAndTheFilesBesideItReachLocalFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(components::may_show_file_address(c.target, c.asked_for, c.from_page), c.allowed);
+        EXPECT_EQ(may_show_file_address(c.target, c.asked_for, c.from_page), c.allowed);
     }
 }
 
 TEST(WebRules, ContextMenuKeepsOnlyEntriesThatDoSomething) {
-    using K = components::MenuEntryKind;
+    using K = MenuEntryKind;
     struct Case {
         K kind;
         bool windows, downloads, kept;
@@ -224,7 +224,7 @@ TEST(WebRules, ContextMenuKeepsOnlyEntriesThatDoSomething) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
-        EXPECT_EQ(components::keeps_menu_entry(c.kind, c.windows, c.downloads), c.kept);
+        EXPECT_EQ(keeps_menu_entry(c.kind, c.windows, c.downloads), c.kept);
     }
 }
 
