@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a file of the program includes one from a layer above its own, when a toolkit-free
-# rule includes a toolkit header, when a file outside the web view includes WebKit, or when the
-# bench includes a test's header. The layers, lowest first:
+# rule includes a toolkit header, when a file outside the web view includes WebKit, when a file
+# opens a namespace its folder does not give (core/ and the windows are tradewick, components/
+# is tradewick::components), or when the bench includes a test's header. The layers, lowest
+# first:
 #   core/ < components/ < about_window/ < main_window/ < main.cpp
 # (the main window opens the About window, never the other way round).
 set -euo pipefail
@@ -47,13 +49,21 @@ for file in "${files[@]}"; do
         if [[ $theirs -gt $own ]]; then
             fail "$file:$line: includes $target, a layer above its own"
         fi
-        if [[ $file == core/* && $target =~ ^(gtk|gdk|gtkmm|gdkmm|giomm|glibmm|webkit|sigc)[^/]*/ ]]; then
+        if [[ $file == core/* && $target =~ ^(gtk|gdk|gtkmm|gdkmm|giomm|glibmm|webkit|JavaScriptCore|jsc|atk|sigc)[^/]*/ ]]; then
             fail "$file:$line: a toolkit-free rule includes $target"
         fi
-        if [[ $target == webkit/* && $file != components/web_view* ]]; then
+        if [[ $target =~ ^(webkit|webkit2|JavaScriptCore|jsc)/ && $file != components/web_view* ]]; then
             fail "$file:$line: only the web view includes WebKit ($target)"
         fi
     done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file" || true)
+    case "$file" in
+    components/*) want=tradewick::components ;;
+    bench/*) continue ;;
+    *) want=tradewick ;;
+    esac
+    while IFS=: read -r line name; do
+        [[ $name == "$want" ]] || fail "$file:$line: opens namespace $name; its folder's is $want"
+    done < <(grep -noE '^namespace tradewick[A-Za-z_:]*' "$file" | sed 's/namespace //' || true)
 done
 
 # Nor through an include directory of its own.
@@ -62,7 +72,7 @@ if grep -nE 'include_directories.*tests/' bench/CMakeLists.txt >&2; then
 fi
 
 if [[ $failures -gt 0 ]]; then
-    echo "$failures include(s) against the layers" >&2
+    echo "$failures place(s) against the layers" >&2
     exit 1
 fi
 echo "$checked files include only their own layer and those below it"
