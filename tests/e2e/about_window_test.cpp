@@ -337,8 +337,8 @@ TEST_P(AboutWindowModalTest, MainWindowTakesNoInputWhileItIsOpen) {
     EXPECT_TRUE(spin_until([&] { return m_window->current_url() == m_base + "/adv/index.htm"; }));
 }
 
-// The window manager's view of it: a fixed modal dialog that offers no minimise (which would take
-// the main window down with it) and no maximise.
+// The window manager's view of it: a fixed modal dialog that asks for no minimise (which would
+// take the main window down with it) and offers no maximise.
 TEST_P(AboutWindowModalTest, IsAFixedModalDialogCentredOverTheMainWindow) {
     AboutWindow* about = open_about();
     ASSERT_TRUE(about);
@@ -361,7 +361,11 @@ TEST_P(AboutWindowModalTest, IsAFixedModalDialogCentredOverTheMainWindow) {
     const std::string actions = x_property(*about, "_NET_WM_ALLOWED_ACTIONS");
     EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
     EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
-    EXPECT_EQ(actions.find("_NET_WM_ACTION_MINIMIZE"), std::string::npos) << actions;
+    // Asks for neither a minimise button nor minimising (Motif hints: functions move and close,
+    // decorations border, title and menu). Openbox draws no such button yet keeps minimising in
+    // its menu for every window; the window then comes straight back (another test).
+    const std::string motif = x_property(*about, "_MOTIF_WM_HINTS");
+    EXPECT_NE(motif.find("0x3, 0x24, 0x1a"), std::string::npos) << motif;
     EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
     // The main window has no task-bar hint of its own to lose.
     EXPECT_EQ(x_property(*m_window, "_NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos);
