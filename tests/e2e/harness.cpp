@@ -122,31 +122,34 @@ LogWatch::~LogWatch() {
     g_problems = nullptr;
 }
 
+bool seatless_display() {
+    GdkDisplay* display = gdk_display_get_default();
+    return display && !gdk_display_get_default_seat(display);
+}
+
+// A compositor without input devices offers no seat, and GDK complains whenever it asks for the
+// keyboard or the pointer (or a device of theirs) there, and of each key event send_keys()
+// makes, which has no keyboard to come from: the desktop's complaints, not the program's.
+bool seatless_complaint(const std::string& problem) {
+    const auto ends_with = [&](const std::string& tail) {
+        return problem.size() > tail.size() &&
+               problem.compare(problem.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    const bool asked_for_a_device = problem.rfind("Gdk: gdk_", 0) == 0 &&
+                                    (ends_with(": assertion 'GDK_IS_SEAT (seat)' failed") ||
+                                     ends_with(": assertion 'GDK_IS_DEVICE (device)' failed"));
+    return asked_for_a_device || (problem.rfind("Gdk: Event with type ", 0) == 0 &&
+                                  problem.find(" not holding a GdkDevice.") != std::string::npos);
+}
+
 std::vector<std::string> LogWatch::problems() const {
     std::vector<std::string> out;
     {
         std::lock_guard lock(g_log_mutex);
         out = g_problems ? *g_problems : std::vector<std::string>{};
     }
-    // A compositor without input devices offers no seat, and GDK complains whenever it asks
-    // for the keyboard or the pointer (or a device of theirs) there, and of each key event
-    // send_keys() makes, which has no keyboard to come from: the desktop's complaints, not the
-    // program's.
-    if (gdk_display_get_default() && !gdk_display_get_default_seat(gdk_display_get_default())) {
-        const auto seatless = [](const std::string& problem) {
-            const auto ends_with = [&](const std::string& tail) {
-                return problem.size() > tail.size() &&
-                       problem.compare(problem.size() - tail.size(), tail.size(), tail) == 0;
-            };
-            const bool asked_for_a_device =
-                problem.rfind("Gdk: gdk_", 0) == 0 &&
-                (ends_with(": assertion 'GDK_IS_SEAT (seat)' failed") ||
-                 ends_with(": assertion 'GDK_IS_DEVICE (device)' failed"));
-            return asked_for_a_device ||
-                   (problem.rfind("Gdk: Event with type ", 0) == 0 &&
-                    problem.find(" not holding a GdkDevice.") != std::string::npos);
-        };
-        out.erase(std::remove_if(out.begin(), out.end(), seatless), out.end());
+    if (seatless_display()) {
+        out.erase(std::remove_if(out.begin(), out.end(), seatless_complaint), out.end());
     }
     return out;
 }

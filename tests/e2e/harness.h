@@ -83,6 +83,11 @@ bool settings_kept_in_memory();
 /// it was unset.
 const std::string& desktop_settings_backend();
 
+/// The display has no seat: a compositor without input devices, such as the headless one.
+bool seatless_display();
+/// `problem` ("domain: message") is GDK's complaint of a display without a seat.
+bool seatless_complaint(const std::string& problem);
+
 /// Counts the warnings and criticals GLib, GTK and GDK log while it lives.
 class LogWatch {
   public:

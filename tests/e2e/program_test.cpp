@@ -98,10 +98,20 @@ TEST(Program, StartsOnThePortalWithoutAWarningOfItsOwn) {
     const std::string own = ":" + std::to_string(program.pid()) + "): ";
     std::istringstream err(read_text_file(dir.path() / "stderr.txt"));
     for (std::string line; std::getline(err, line);) {
-        if (line.find(own) != std::string::npos && (line.find("WARNING") != std::string::npos ||
-                                                    line.find("CRITICAL") != std::string::npos)) {
-            ADD_FAILURE() << line;
+        if (line.find(own) == std::string::npos || (line.find("WARNING") == std::string::npos &&
+                                                    line.find("CRITICAL") == std::string::npos)) {
+            continue;
         }
+        // "(tradewick:PID): Gdk-CRITICAL **: HH:MM:SS.mmm: message": the seatless desktop's
+        // complaints are let by as the in-process tests let them by.
+        const auto gdk = line.find("): Gdk-");
+        const auto stamp = line.find("**: ");
+        const auto message = stamp == std::string::npos ? stamp : line.find(": ", stamp + 4);
+        if (seatless_display() && gdk != std::string::npos && message != std::string::npos &&
+            seatless_complaint("Gdk: " + line.substr(message + 2))) {
+            continue;
+        }
+        ADD_FAILURE() << line;
     }
 }
 
