@@ -7,6 +7,13 @@
 # taken. See bench/README.md.
 set -euo pipefail
 
+# A network of its own, as each windowed test has (tests/e2e/with_display.sh): the portal's port
+# is this run's alone, and every start, on a display of its own, meets the portal in it.
+if [ -z "${TWK_OWN_NETWORK:-}" ] &&
+    bwrap --dev-bind / / --unshare-net --die-with-parent true >/dev/null 2>&1; then
+    exec env TWK_OWN_NETWORK=1 bwrap --dev-bind / / --unshare-net --die-with-parent "$0" "$@"
+fi
+
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 
