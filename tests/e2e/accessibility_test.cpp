@@ -160,7 +160,9 @@ std::vector<const Node*> outside_documents(const std::vector<Node>& tree) {
 // and the picker shown in the main window's frame, none of the page's.
 std::vector<std::string> header_controls(const std::vector<Node>& tree) {
     std::vector<std::string> names;
-    for (const Node* n : outside_documents(subtree(tree, "frame", start_title))) {
+    // Held here: the loop's pointers point into it.
+    const std::vector<Node> frame = subtree(tree, "frame", start_title);
+    for (const Node* n : outside_documents(frame)) {
         // The picker is one control, whether it or the button showing its pick takes the focus.
         const bool picker = n->role == "combo box";
         const bool button = n->role == "push button" || n->role == "toggle button";
@@ -642,7 +644,8 @@ TEST_F(Accessibility, TabWalksTheHeaderBothWaysIntoAndOutOfThePage) {
     // then into the page.
     const std::string first = before_home.empty() ? "Home" : before_home.back();
     const Node* first_node = nullptr;
-    for (const Node* n : outside_documents(subtree(tree, "frame", start_title))) {
+    const std::vector<Node> frame = subtree(tree, "frame", start_title);  // first_node is in it
+    for (const Node* n : outside_documents(frame)) {
         if (n->name == first && n->role != "label") {
             first_node = n;
         }
@@ -673,12 +676,12 @@ TEST_F(Accessibility, TabWalksTheHeaderBothWaysIntoAndOutOfThePage) {
     // Tab from the header's last control lands on the page's first link, the banner's, and
     // the page tells it so.
     const auto on_link = read_tree_until([](const std::vector<Node>& t) {
-        const Node* link =
-            find_node(subtree(t, "document web", start_title), "link", "Tradewick Market");
+        const auto page = subtree(t, "document web", start_title);  // `link` points into it
+        const Node* link = find_node(page, "link", "Tradewick Market");
         return link && link->has("focused");
     });
-    const Node* link =
-        find_node(subtree(on_link, "document web", start_title), "link", "Tradewick Market");
+    const auto page = subtree(on_link, "document web", start_title);  // `link` points into it
+    const Node* link = find_node(page, "link", "Tradewick Market");
     ASSERT_TRUE(link) << describe(on_link);
     EXPECT_TRUE(link->has("focused")) << "the page's first link has not the focus\n" << focus_log();
 
@@ -733,6 +736,7 @@ TEST_F(Accessibility, TheFindBarIsRead) {
     });
     const auto bar_node = std::find_if(tree.begin(), tree.end(), is_bar);
     ASSERT_NE(bar_node, tree.end()) << m_reader_errors << describe(tree);
+    const std::string bar_role = bar_node->role;  // `tree` is read again below
     const auto bar = subtree(tree, bar_node->role, bar_node->name);
     const Node* entry = find_field(bar, "Find in page");
     ASSERT_TRUE(entry) << describe(bar);
@@ -746,7 +750,7 @@ TEST_F(Accessibility, TheFindBarIsRead) {
     shell("xdotool type --delay 50 zqxj");
     const std::string none = match_count_text(matches_found(0), true);
     tree = read_tree_with("label", none);
-    EXPECT_TRUE(find_node(subtree(tree, bar_node->role, "Find in page"), "label", none))
+    EXPECT_TRUE(find_node(subtree(tree, bar_role, "Find in page"), "label", none))
         << describe(tree);
     expect_no_type_names(tree);
 }
@@ -794,10 +798,12 @@ TEST_F(AccessibilityOnTestPages, AFormFieldReadsWithItsLabel) {
     shell("xdotool windowactivate --sync " + window);
     ASSERT_TRUE(grab_focus(field->role, "E-mail address"));
     const auto focused = read_tree_until([](const std::vector<Node>& t) {
-        const Node* f = find_field(subtree(t, "document web", "Newsletter"), "E-mail address");
+        const auto page = subtree(t, "document web", "Newsletter");  // f points into it
+        const Node* f = find_field(page, "E-mail address");
         return f && f->has("focused");
     });
-    const Node* now = find_field(subtree(focused, "document web", "Newsletter"), "E-mail address");
+    const auto focused_page = subtree(focused, "document web", "Newsletter");  // `now` is in it
+    const Node* now = find_field(focused_page, "E-mail address");
     ASSERT_TRUE(now) << describe(focused);
     EXPECT_TRUE(now->has("focused")) << describe(subtree(focused, "document web", "Newsletter"));
 }
