@@ -87,6 +87,7 @@ WebView::Impl::Impl(WebView& owner, Impl* opener) : owner(owner) {
     g_signal_connect(view.get(), "load-failed-with-tls-errors",
                      G_CALLBACK(on_load_failed_with_tls_errors), this);
     g_signal_connect(view.get(), "notify::title", G_CALLBACK(on_title_changed), this);
+    g_signal_connect(view.get(), "focus", G_CALLBACK(on_focus), this);
     navigation.connect();
     watchdog.connect();
     extras.connect(opener ? &opener->extras : nullptr, context.get());
@@ -97,6 +98,10 @@ WebView::Impl::~Impl() {
     // The view may outlive us inside its parent for a moment; it must not call back into us,
     // not even as it stops below.
     g_signal_handlers_disconnect_by_data(view.get(), this);
+    if (m_entering_tab_source != 0) {
+        g_source_remove(m_entering_tab_source);
+    }
+    g_cancellable_cancel(m_entering_tab_cancellable.get());
     extras.disconnect();
     watchdog.disconnect();
     navigation.disconnect();
@@ -113,6 +118,68 @@ void WebView::Impl::tell_assistive_technologies() {
     // named after the page, since unnamed GTK would give the engine's type name.
     const std::string name = location_name_of(view.get());
     set_accessible_name(*widget, name.empty() ? "Page" : name);
+}
+
+// Tab into the view gives GTK's focus to the view alone, with no element of the page focused:
+// the shopper's next Tab would only reach the page's first link. The key goes on to the page,
+// which moves to its first element (Shift+Tab: its last), or, having none, gives the focus
+// back to the window.
+gboolean WebView::Impl::on_focus(GtkWidget* widget, GtkDirectionType direction, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if ((direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) ||
+        gtk_widget_is_focus(widget)) {
+        return FALSE;  // leaving the view, or not by Tab: GTK's own way
+    }
+    gtk_widget_grab_focus(widget);
+    std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> key(gtk_get_current_event(),
+                                                             gdk_event_free);
+    if (key && key->type == GDK_KEY_PRESS &&
+        (key->key.keyval == GDK_KEY_Tab || key->key.keyval == GDK_KEY_ISO_Left_Tab ||
+         key->key.keyval == GDK_KEY_KP_Tab)) {
+        self->m_entering_tab = std::move(key);
+        // After the engine has told the page it has the focus, which it does from the main loop.
+        if (self->m_entering_tab_source == 0) {
+            self->m_entering_tab_source =
+                g_idle_add_full(G_PRIORITY_LOW, &Impl::on_tab_to_page, self, nullptr);
+        }
+    }
+    return TRUE;
+}
+
+gboolean WebView::Impl::on_tab_to_page(gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    self->m_entering_tab_source = 0;
+    if (!self->m_entering_tab || !gtk_widget_is_focus(GTK_WIDGET(self->view.get()))) {
+        self->m_entering_tab.reset();
+        return G_SOURCE_REMOVE;
+    }
+    // The page keeps the element it had when the focus left it; from there the key would walk
+    // on from the middle. Without it the key starts at the page's first or last element.
+    static constexpr char clear[] = "if (document.activeElement) document.activeElement.blur();";
+    webkit_web_view_evaluate_javascript(self->view.get(), clear, -1, nullptr, nullptr,
+                                        self->m_entering_tab_cancellable.get(),
+                                        &Impl::on_page_focus_cleared, self);
+    return G_SOURCE_REMOVE;
+}
+
+void WebView::Impl::on_page_focus_cleared(GObject* view, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    if (JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+        g_object_unref(value);
+    }
+    const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_clear_error(&error);
+    if (cancelled) {
+        return;  // the view's owner is gone
+    }
+    auto* self = static_cast<Impl*>(data);
+    const auto key = std::move(self->m_entering_tab);
+    GtkWidget* widget = GTK_WIDGET(view);
+    if (key && gtk_widget_is_focus(widget)) {
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(widget, "key-press-event", key.get(), &handled);
+    }
 }
 
 gboolean WebView::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

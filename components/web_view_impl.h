@@ -52,6 +52,14 @@ struct WebView::Impl {
     static gboolean on_load_failed_with_tls_errors(WebKitWebView*, char* uri, GTlsCertificate*,
                                                    GTlsCertificateFlags errors, gpointer data);
     static void on_title_changed(GObject*, GParamSpec*, gpointer data);
+    static gboolean on_focus(GtkWidget* widget, GtkDirectionType direction, gpointer data);
+    static gboolean on_tab_to_page(gpointer data);
+    static void on_page_focus_cleared(GObject* view, GAsyncResult* result, gpointer data);
+
+    // The Tab that brought the focus into the view, handed on to the page once it has the focus.
+    std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> m_entering_tab{nullptr, gdk_event_free};
+    guint m_entering_tab_source = 0;
+    GObjectPtr<GCancellable> m_entering_tab_cancellable{g_cancellable_new()};
 };
 
 }  // namespace tradewick::components
