@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <regex>
@@ -230,6 +231,13 @@ class Accessibility : public ::testing::Test {
     }
 
     void TearDown() override {
+        // What the program said and showed when a check failed, which tells a crashed or
+        // ended page engine from a slow one.
+        if (HasFailure() && m_program) {
+            std::cerr << "The program's errors:\n"
+                      << program_errors() << "\nIts tree now:\n"
+                      << describe(read_tree()) << "\n";
+        }
         m_focus_watch.reset();
         m_program.reset();
         m_launcher.reset();
