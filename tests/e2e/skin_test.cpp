@@ -49,6 +49,9 @@ void show_and_settle(Gtk::Window& window) {
     window.present();
     ASSERT_TRUE(spin_until([&] { return window.get_mapped() && window.get_width() > 0; }))
         << "window was never mapped";
+    // A text view lays out its lines in idle time, and its scrollbars take their size from that
+    // in a later frame: on a busy machine the first frame comes before either.
+    ASSERT_TRUE(e2e::spin_until_idle()) << "the window's idle work never ended";
     ASSERT_TRUE(e2e::wait_for_frames(window)) << "window was never drawn";
 }
 
@@ -605,10 +608,19 @@ TEST(Skin, SheetMadeAtBuildTimeLooksLikeTheOneMadeAtStart) {
     ASSERT_EQ(from_resource_picture.width, inlined_picture.width);
     ASSERT_EQ(from_resource_picture.height, inlined_picture.height);
     size_t differing = 0;
-    for (size_t i = 0; i < inlined_picture.rgba.size(); ++i) {
-        differing += from_resource_picture.rgba[i] != inlined_picture.rgba[i];
+    int left = inlined_picture.width, top = inlined_picture.height, right = -1, bottom = -1;
+    for (int y = 0; y < inlined_picture.height; ++y) {
+        for (int x = 0; x < inlined_picture.width; ++x) {
+            const size_t i = (static_cast<size_t>(y) * inlined_picture.width + x) * 4;
+            if (!std::equal(&inlined_picture.rgba[i], &inlined_picture.rgba[i] + 4,
+                            &from_resource_picture.rgba[i])) {
+                ++differing;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
     }
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(differing, 0u) << "in x " << left << ".." << right << ", y " << top << ".." << bottom;
 }
 
 TEST(Skin, SkinWithoutItsImagesIsRefused) {
