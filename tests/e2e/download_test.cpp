@@ -417,9 +417,10 @@ TEST_F(ShopperTest, AFileChosenForAnUploadStaysOutOfTheRecentFiles) {
         return dialogs.size() == 1;
     }));
     ASSERT_TRUE(wait_for_frames(GTK_WIDGET(dialogs[0])));
-    ASSERT_TRUE(spin_until_idle());
     // The user types the file's path into the chooser's location entry. The dialog is the
-    // engine's, so it is reached by its X window rather than through a wrapper of ours.
+    // engine's, so it is reached by its X window rather than through a wrapper of ours. The
+    // chooser lists its folder meanwhile, which on a busy machine keeps its main loop busy for
+    // long: each step waits for what it needs, the entry and the text in it.
     const std::string dialog = x_window_of(*Glib::wrap(GTK_WIDGET(dialogs[0])));
     auto type_into_dialog = [&dialog](const std::vector<std::string>& command) {
         ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", dialog}), 0);
@@ -427,15 +428,24 @@ TEST_F(ShopperTest, AFileChosenForAnUploadStaysOutOfTheRecentFiles) {
         args.insert(args.end(), command.begin(), command.end());
         ASSERT_EQ(run_program(args), 0);
     };
+    const auto focused_entry = [&]() -> GtkEntry* {
+        GtkWidget* focus = gtk_window_get_focus(dialogs[0]);
+        return focus && GTK_IS_ENTRY(focus) && gtk_widget_get_mapped(focus) ? GTK_ENTRY(focus)
+                                                                            : nullptr;
+    };
     {
         // The toolkit's file chooser keeps a few strings from its own main-loop callbacks
         // (completing the typed path) and never frees them; what is made on this thread while
         // the path is typed is not leak-checked.
         LeakCheckPause pause;
         type_into_dialog({"key", "--clearmodifiers", "ctrl+l"});
-        ASSERT_TRUE(spin_until_idle());
+        ASSERT_TRUE(spin_until([&] { return focused_entry() != nullptr; }))
+            << "Ctrl+L showed no location entry";
         type_into_dialog({"type", "--clearmodifiers", "--delay", "20", file});
-        ASSERT_TRUE(spin_until_idle());
+        ASSERT_TRUE(spin_until([&] {
+            GtkEntry* entry = focused_entry();
+            return entry && gtk_entry_get_text(entry) == file;
+        }));
         type_into_dialog({"key", "--clearmodifiers", "Return"});
     }
     ASSERT_TRUE(spin_until([&] { return access.title() == "Chose order-list-for-upload.txt"; }))
