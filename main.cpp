@@ -1,7 +1,9 @@
 // Tradewick: a small browser for one shopping portal.
+#include <glib-unix.h>
 #include <gtkmm/application.h>
 #include <gtkmm/settings.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 #include "build_config.h"
 #include "components/fatal_error.h"
 #include "components/first_frame_report.h"
+#include "components/sandbox_records.h"
 #include "core/addresses.h"
 #include "main_window/main_window.h"
 
@@ -21,9 +24,38 @@ int main() {
     }
     // Off unless the bench asks for it; its variable is read here, while no thread runs.
     tradewick::components::FirstFrameReport first_frame;
+    // Before the first page engine starts. Static, so that an exit() on the way (GDK's, when
+    // the display goes away) removes them as well.
+    static tradewick::components::SandboxRecords sandbox_records;
     // Every copy runs on its own, and the command line is not read.
     auto app = Gtk::Application::create("org.tradewick.Tradewick", Gio::APPLICATION_NON_UNIQUE);
     std::unique_ptr<tradewick::MainWindow> window;
+
+    // Ended by a signal (the session ending, a kill), the program closes as if its window was
+    // closed, so it leaves nothing behind, and then ends by that signal as it would have.
+    struct Ending {
+        Gtk::Application* app = nullptr;
+        int by = 0;  // the signal
+    };
+    struct Watch {
+        Ending* ending;
+        int signal;
+    };
+    static Ending ending{app.get()};
+    static Watch watches[] = {{&ending, SIGTERM}, {&ending, SIGHUP}, {&ending, SIGINT}};
+    for (Watch& watch : watches) {
+        g_unix_signal_add(
+            watch.signal,
+            [](gpointer data) -> gboolean {
+                const auto* w = static_cast<Watch*>(data);
+                if (w->ending->by == 0) {
+                    w->ending->by = w->signal;
+                }
+                w->ending->app->quit();
+                return G_SOURCE_CONTINUE;
+            },
+            &watch);
+    }
 
     app->signal_activate().connect([&] {
         if (window) {
@@ -53,6 +85,11 @@ int main() {
 
     const int status = app->run();
     window.reset();
+    if (ending.by != 0) {
+        sandbox_records.remove_own();
+        std::signal(ending.by, SIG_DFL);
+        std::raise(ending.by);
+    }
     const int failure = tradewick::components::failure_exit_status();
     return failure != 0 ? failure : status;
 }

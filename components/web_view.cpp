@@ -326,8 +326,8 @@ std::optional<PageFailure> WebView::failure_shown() const {
     return m_impl->failures.shown();
 }
 
-void WebView::set_answer_limit(std::chrono::milliseconds limit) {
-    m_impl->watchdog.set_answer_limit(limit);
+void WebView::set_slow_answer_after(std::chrono::milliseconds after) {
+    m_impl->watchdog.set_slow_answer_after(after);
 }
 
 void WebView::terminate_page_engine() {

@@ -121,9 +121,13 @@ class WebView {
     /// A failed load, an error answer with no page of its own, a refused certificate or the
     /// end of the page engine each show one; a stopped or replaced load shows none.
     std::optional<PageFailure> failure_shown() const;
-    /// How long a page may take to begin its answer before the view gives up on it and
-    /// says the portal did not answer; 30 seconds unless set.
-    void set_answer_limit(std::chrono::milliseconds limit);
+    /// How long a page may take to begin its answer before slow_answer is raised; 30 seconds
+    /// unless set. The view never gives up on a load by itself: it waits as long as the
+    /// connection lives, and Stop ends the wait.
+    void set_slow_answer_after(std::chrono::milliseconds after);
+    /// Raised once for a load of the page whose answer has not begun within that time; the
+    /// load goes on.
+    sigc::signal<void()>& signal_slow_answer() { return m_slow_answer; }
     /// Ends the page engine's process at once, as if it had crashed (tests use it). The view
     /// then shows that the page stopped working, with a Reload; it never reloads by itself.
     void terminate_page_engine();
@@ -201,6 +205,7 @@ class WebView {
     sigc::signal<void()> m_download_complete;
     sigc::signal<void()> m_title_changed;
     sigc::signal<void()> m_address_changed;
+    sigc::signal<void()> m_slow_answer;
     sigc::signal<void()> m_ready_to_show;
     sigc::signal<void()> m_close_requested;
     sigc::signal<void(const std::string&)> m_external_link;

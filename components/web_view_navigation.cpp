@@ -52,6 +52,8 @@ WebViewNavigation::~WebViewNavigation() {
 void WebViewNavigation::connect() {
     g_signal_connect(m_view.web_view(), "notify::uri", G_CALLBACK(on_uri_changed), this);
     g_signal_connect(m_view.web_view(), "notify::is-loading", G_CALLBACK(on_loading_changed), this);
+    g_signal_connect(m_view.web_view(), "button-press-event", G_CALLBACK(on_shopper_input), this);
+    g_signal_connect(m_view.web_view(), "key-press-event", G_CALLBACK(on_shopper_input), this);
 }
 
 void WebViewNavigation::disconnect() {
@@ -100,17 +102,14 @@ void WebViewNavigation::refresh() {
 }
 
 void WebViewNavigation::stop() {
-    if (m_stop_phase == StopPhase::none) {
-        m_stop_phase = StopPhase::stopped;  // one still settling stays so
+    const bool was_busy = busy();
+    if (was_busy && m_view.watchdog.command_given(WebViewWatchdog::Command::stop)) {
+        m_stop.stop(false);
+        return;  // the engine did not answer and was ended
     }
-    if (busy()) {
-        if (m_view.watchdog.command_given(WebViewWatchdog::Command::stop)) {
-            return;  // the engine did not answer and was ended
-        }
-        m_stop_phase = StopPhase::settling;
-        if (m_pending) {
-            return;  // given as the load starts (see StopPhase)
-        }
+    m_stop.stop(was_busy);
+    if (was_busy && m_pending) {
+        return;  // given as the load starts (see StopRule)
     }
     webkit_web_view_stop_loading(m_view.web_view());
 }
@@ -131,14 +130,9 @@ bool WebViewNavigation::refuse_file_address(WebKitPolicyDecision* decision,
 
 bool WebViewNavigation::approve(WebKitNavigationAction* action, bool our_page_starting) {
     const bool same_document = is_same_document(m_view.web_view(), action);
-    if (m_stop_phase == StopPhase::settling && !same_document) {
-        return false;  // stopped before it began
-    }
-    if (m_stop_phase == StopPhase::stopped && !same_document && !our_page_starting) {
-        if (!webkit_navigation_action_is_user_gesture(action)) {
-            return false;
-        }
-        m_stop_phase = StopPhase::none;
+    if (!m_stop.may_navigate(same_document, our_page_starting,
+                             webkit_navigation_action_is_user_gesture(action))) {
+        return false;
     }
     if (!same_document) {
         begin_pending();
@@ -149,6 +143,7 @@ bool WebViewNavigation::approve(WebKitNavigationAction* action, bool our_page_st
 void WebViewNavigation::load_changed(WebKitLoadEvent event) {
     if (event == WEBKIT_LOAD_COMMITTED) {
         m_committed_page = view_address(m_view.web_view());
+        m_stop.page_shown();
     }
     pending_over();
     if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
@@ -166,13 +161,7 @@ void WebViewNavigation::engine_ended() {
 
 void WebViewNavigation::user_asked_for(std::string address) {
     m_asked_for = std::move(address);
-    m_stop_phase = StopPhase::none;
-}
-
-void WebViewNavigation::stop_settled() {
-    if (m_stop_phase == StopPhase::settling) {
-        m_stop_phase = StopPhase::stopped;
-    }
+    m_stop.command();
 }
 
 void WebViewNavigation::begin_pending() {
@@ -190,7 +179,7 @@ void WebViewNavigation::end_pending() {
 void WebViewNavigation::pending_over() {
     const bool was_pending = m_pending;
     end_pending();
-    if (was_pending && m_stop_phase == StopPhase::settling) {
+    if (was_pending && m_stop.stop_waits_for_load()) {
         webkit_web_view_stop_loading(m_view.web_view());
     }
     if (!loading()) {
@@ -200,8 +189,7 @@ void WebViewNavigation::pending_over() {
 
 void WebViewNavigation::on_pending_limit() {
     m_pending_waited_ms += pending_limit_ms;
-    if (m_stop_phase == StopPhase::settling && loading() &&
-        m_pending_waited_ms < settling_limit_ms) {
+    if (m_stop.stop_waits_for_load() && loading() && m_pending_waited_ms < settling_limit_ms) {
         m_pending_limit.start(pending_limit_ms, [this] { on_pending_limit(); });
         return;
     }
@@ -219,6 +207,11 @@ void WebViewNavigation::on_uri_changed(GObject*, GParamSpec*, gpointer data) {
         self->m_shown_address = address;
         self->m_view.owner.signal_address_changed().emit();
     }
+}
+
+gboolean WebViewNavigation::on_shopper_input(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<WebViewNavigation*>(data)->m_stop.shopper_used_page();
+    return FALSE;  // the page's
 }
 
 void WebViewNavigation::on_loading_changed(GObject*, GParamSpec*, gpointer data) {

@@ -8,6 +8,7 @@
 
 #include "components/web_view.h"
 #include "components/web_view_engine.h"
+#include "core/stop_rule.h"
 
 namespace tradewick::components {
 
@@ -33,7 +34,7 @@ class WebViewNavigation {
     // A navigation is approved and its load has not begun.
     bool pending() const { return m_pending; }
     // A Stop was given and the engine has not settled since.
-    bool stop_settling() const { return m_stop_phase == StopPhase::settling; }
+    bool stop_settling() const { return m_stop.unsettled(); }
     const std::string& shown_address() const { return m_shown_address; }
     // Whether the page may go to, or open a window on, `uri` as far as local files go.
     bool may_open(const char* uri) const;
@@ -57,8 +58,8 @@ class WebViewNavigation {
     bool loading() const;
     // Every navigation asked for anew overrides an earlier Stop; `address` is what it asked.
     void user_asked_for(std::string address);
-    // The engine has settled after a Stop: from now on only the page's own moves are refused.
-    void stop_settled();
+    // The engine has settled after a Stop.
+    void stop_settled() { m_stop.settled(); }
     void begin_pending();
     void end_pending();
     // The approved navigation has begun, ended or turned out to load no page.
@@ -67,6 +68,8 @@ class WebViewNavigation {
     // A same-document move (a fragment, the page's own history) changes the address alone.
     static void on_uri_changed(GObject*, GParamSpec*, gpointer data);
     static void on_loading_changed(GObject*, GParamSpec*, gpointer data);
+    // A click or a key of the shopper's in the page, before the page has it.
+    static gboolean on_shopper_input(GtkWidget*, GdkEvent*, gpointer data);
 
     WebView::Impl& m_view;
 
@@ -79,26 +82,15 @@ class WebViewNavigation {
     Timeout m_pending_limit;
     static constexpr guint pending_limit_ms = 1000;
     // A Stop that comes after a navigation was approved waits for its load to start (see
-    // StopPhase). Given before that, at the end of the wait above, the engine can lose the
+    // StopRule). Given before that, at the end of the wait above, the engine can lose the
     // navigation and read busy for good with no load at all (seen going to the help page while
     // the machine was busy starting a page process for it). So while a Stop settles the wait
     // goes on, up to this long, before the Stop is given anyway.
     static constexpr guint settling_limit_ms = 15000;
     guint m_pending_waited_ms = 0;
 
-    // The engine drops a Stop given before the navigation it was asked for has been decided,
-    // or after that but before its load has started, and reads busy until the page arrives (after
-    // a move from the help page to the portal it stayed busy with no load at all). So while a
-    // Stop settles, a navigation that comes up is refused, and one approved but not started yet
-    // is stopped as its load starts. After that the page goes nowhere by itself (a refresh or a
-    // script's move, even one it had set off as Stop came) until the user asks for a page
-    // again: a command, or a click in the page.
-    enum class StopPhase {
-        none,      // no Stop since the user last asked for a page
-        settling,  // the engine has not settled since the Stop: every navigation is refused
-        stopped,   // only the user's own moves go on
-    };
-    StopPhase m_stop_phase = StopPhase::none;
+    // What Stop refuses, and when it is given to the engine.
+    StopRule m_stop;
 
     // The engine's address moves to a new page as soon as its navigation is approved, while
     // the page before is still on screen; this one moves to another origin only when the new

@@ -1,5 +1,5 @@
-// The watchdog that ends a page engine that stopped answering, and gives up on a page that
-// does not begin its answer in time.
+// The watchdog that ends a page engine that stopped answering, and tells of a page whose
+// answer is long in coming.
 
 #include "components/web_view_watchdog.h"
 
@@ -40,7 +40,7 @@ void WebViewWatchdog::disconnect() {
     if (m_view.web_view()) {
         g_signal_handlers_disconnect_by_data(m_view.web_view(), this);
     }
-    m_answer_limit_timer.stop();
+    m_slow_timer.stop();
 }
 
 bool WebViewWatchdog::command_given(Command what, std::string address) {
@@ -65,17 +65,9 @@ void WebViewWatchdog::terminate() {
 void WebViewWatchdog::load_changed(WebKitLoadEvent event, bool our_page) {
     answer_came();
     if (event == WEBKIT_LOAD_STARTED && !our_page) {
-        m_answer_limit_timer.start(static_cast<guint>(m_answer_limit.count()),
-                                   [this] { on_answer_limit(); });
+        m_slow_timer.start(static_cast<guint>(m_slow_after.count()),
+                           [this] { m_view.owner.signal_slow_answer().emit(); });
     }
-}
-
-void WebViewWatchdog::on_answer_limit() {
-    const auto seconds = std::chrono::duration<double>(m_answer_limit).count();
-    char limit[32];
-    g_snprintf(limit, sizeof limit, "%g", seconds);
-    m_view.failures.show({LoadProblem::no_answer, view_address(m_view.web_view()),
-                          std::string("No answer came within ") + limit + " seconds."});
 }
 
 void WebViewWatchdog::on_responsive_changed(GObject*, GParamSpec*, gpointer data) {

@@ -1,5 +1,5 @@
 // The web view's watchdog part: a page engine that stops answering is ended, and a page that
-// takes too long to begin its answer is given up on.
+// takes long to begin its answer is told of, never given up on.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -35,16 +35,16 @@ class WebViewWatchdog {
     // Ends the engine's process at once, as if it had crashed.
     void terminate();
 
-    // The engine waits for ever on a portal that takes the connection and never answers.
-    void set_answer_limit(std::chrono::milliseconds limit) { m_answer_limit = limit; }
-    // A load of the page started: its answer is awaited, up to the limit, unless it is one of
-    // our pages; an answer or the end of the load stops the wait.
+    // The portal may work on a page (a checkout) for minutes: the load goes on while the
+    // connection lives, and only Stop ends it. Past this the view says it is taking long.
+    void set_slow_answer_after(std::chrono::milliseconds after) { m_slow_after = after; }
+    // A load of the page started: unless it is one of our pages, its answer is awaited; an
+    // answer or the end of the load ends the wait.
     void load_changed(WebKitLoadEvent event, bool our_page);
     // The page's answer came, or the load ended, or it was replaced by ours.
-    void answer_came() { m_answer_limit_timer.stop(); }
+    void answer_came() { m_slow_timer.stop(); }
 
   private:
-    void on_answer_limit();
     static void on_responsive_changed(GObject*, GParamSpec*, gpointer data);
     // The load under way ends with the process. The page is never reloaded by itself; if our
     // page about it ends as well, the view stays empty instead of trying again and again.
@@ -59,8 +59,8 @@ class WebViewWatchdog {
     enum class Ending { none, quietly, not_answering };
     Ending m_ending = Ending::none;  // why we are ending the engine ourselves
 
-    Timeout m_answer_limit_timer;
-    std::chrono::milliseconds m_answer_limit{30000};
+    Timeout m_slow_timer;
+    std::chrono::milliseconds m_slow_after{30000};
 };
 
 }  // namespace tradewick::components

@@ -55,6 +55,13 @@ void MainWindow::connect_page_tools() {
         guarded([this](std::shared_ptr<components::Download> download) {
             on_view_file_transfer_started(std::move(download));
         })));
+    // The page is still awaited; the shopper may wait on, or stop it (a checkout asked for
+    // again could be paid twice).
+    c.push_back(brwWebBrowser.signal_slow_answer().connect(guarded([this] {
+        m_notice.show_message(
+            "The portal is taking long to answer. The page shows once it "
+            "comes; Stop ends the wait.");
+    })));
     // One dialog at a time: a page's print waits for no save dialog, nor a download for the
     // print dialog; each is dropped while the other is open.
     m_print_gate.guard(brwWebBrowser);

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,17 +165,10 @@ TEST_P(FailingPortalKeysTest, FailedLoadShowsOurPageAndItsRetryLoadsThePageOnceI
         const char* headline;
         const char* reason;    // a part of what the page says the reason was
         std::size_t requests;  // requests for the page the failure took
-        // How long the view waits for an answer; the engine's own limit unless the case is
-        // about the wait (a short one elsewhere would turn a loaded machine's slow answer into
-        // one that never came).
-        std::optional<std::chrono::milliseconds> answer_limit = std::nullopt;
     };
     const Case cases[] = {
         {"connection refused", [](FaultyServer& s) { s.go_down(); }, LoadProblem::unreachable,
          "The portal could not be reached", "Connection refused", 0},
-        {"never answers", [](FaultyServer& s) { s.answer(books_path, Fault::never_answer, ""); },
-         LoadProblem::no_answer, "The portal did not answer", "No answer came within 1.5 seconds",
-         1, 1500ms},
         {"closes without answering", [](FaultyServer& s) { s.answer(books_path, Fault::none, ""); },
          LoadProblem::no_answer, "The portal did not answer", "", 1},
         {"reset in the middle of the page",
@@ -193,9 +185,6 @@ TEST_P(FailingPortalKeysTest, FailedLoadShowsOurPageAndItsRetryLoadsThePageOnceI
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto access = open();
-        if (c.answer_limit) {
-            access.view().set_answer_limit(*c.answer_limit);
-        }
         c.break_it(m_portal);
         const std::size_t before = m_portal.count(books_path);
         access.cboCat().set_selected(0);
@@ -353,17 +342,18 @@ TEST_F(FailingPortalTest, StoppedOrReplacedLoadShowsNoErrorPage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto access = open();
-        access.view().set_answer_limit(1s);
+        access.view().set_slow_answer_after(1s);
         m_portal.answer(books_path, Fault::never_answer, "");
         access.cboCat().set_selected(0);
         ASSERT_TRUE(spin_until([&] { return m_portal.count(books_path) == 1; }));
         c.end_it(access);
         ASSERT_TRUE(spin_until([&] { return at_rest(access) && access.title() == c.title; }))
             << access.title();
-        // Well past the time the load had to answer: still nothing. The limit is a time, so
-        // waiting it out is the check.
+        // Well past the time after which a load still awaited is told of: still nothing. That
+        // is a time, so waiting it out is the check.
         spin_for(1500ms);
         EXPECT_FALSE(access.view().failure_shown());
+        EXPECT_FALSE(access.notice().get_visible()) << access.notice().text();
         EXPECT_EQ(access.title(), c.title);
         EXPECT_TRUE(at_rest(access));
     }
@@ -397,7 +387,7 @@ class FailingPortalLongPageTest : public FailingPortalTest {
     void run(const LongPage& c) {
         auto access = open();
         if (c.fault == Fault::never_answer) {
-            access.view().set_answer_limit(3s);  // so that the page left alone says so soon
+            access.view().set_slow_answer_after(3s);  // so that the page left alone says so soon
         }
         m_portal.answer(books_path, c.fault, c.answer);
         m_portal.answer(toys_path, c.fault, c.answer);
@@ -448,8 +438,15 @@ class FailingPortalLongPageTest : public FailingPortalTest {
 
 TEST_F(FailingPortalLongPageTest, SlowAndEndlessPagesLeaveTheWindowWorking) {
     const LongPage cases[] = {
+        // Awaited for as long as the connection lives, with a word that it takes long.
         {"never answers", Fault::never_answer, "", LongPage::AfterStop::no_page,
-         [](MainWindowTestAccess& a) { return shows(a, LoadProblem::no_answer); }},
+         [](MainWindowTestAccess& a) {
+             return a.notice().get_visible() &&
+                    a.notice().text().starts_with(
+                        "The portal is "
+                        "taking long") &&
+                    a.view().busy() && a.title() == reading_page_title && !a.view().failure_shown();
+         }},
         {"a byte every 100 ms", Fault::trickle,
          "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 24\r\n\r\n"
          "<title>Slow page</title>",

@@ -135,6 +135,48 @@ TEST_F(NavigationTest, HeldPageReadsPageAndRollsThenComesToRestWithItsName) {
     }
 }
 
+TEST_F(NavigationTest, SlowAnswerIsAwaitedWithANoteAndShownWhenItComes) {
+    // The portal works on the page (a checkout) well past the time after which the view says
+    // it is taking long: the view never gives up on it by itself.
+    auto access = open();
+    access.view().set_slow_answer_after(500ms);
+    m_server->hold("/adv/advbooks.htm");
+    access.cboCat().set_selected(0);
+    std::vector<Sample> held;
+    std::size_t noted_at = 0;
+    ASSERT_TRUE(spin_recording(
+        access,
+        [&] {
+            if (noted_at == 0 && access.notice().get_visible()) {
+                noted_at = held.size();
+            }
+            return noted_at != 0 && held.size() >= noted_at + 5;
+        },
+        held))
+        << access.title() << ", " << held.size() << " states seen";
+    EXPECT_EQ(access.notice().text(),
+              "The portal is taking long to answer. The page shows once it comes; Stop ends the "
+              "wait.");
+    EXPECT_EQ(count("/adv/advbooks.htm"), 1u);
+    EXPECT_FALSE(access.view().failure_shown());
+    // Rolling from its first tick after the pick to now, before the note and after it.
+    const auto rolling = std::find_if(
+        held.begin(), held.end(), [](const Sample& s) { return s.title == reading_page_title; });
+    ASSERT_LT(rolling - held.begin(), static_cast<std::ptrdiff_t>(noted_at));
+    for (auto s = rolling; s != held.end(); ++s) {
+        EXPECT_EQ(s->title, reading_page_title);
+        EXPECT_TRUE(s->timer);
+    }
+    expect_rolled(held);
+
+    m_server->release("/adv/advbooks.htm");
+    EXPECT_TRUE(spin_until([&] { return access.title() == books_page_title && at_rest(access); }))
+        << access.title();
+    EXPECT_FALSE(access.view().failure_shown());
+    EXPECT_EQ(access.view().address(), url("/adv/advbooks.htm"));
+    EXPECT_EQ(count("/adv/advbooks.htm"), 1u);
+}
+
 TEST_F(NavigationTest, StopDuringALoadComesToRestOnTheCurrentPage) {
     // Stop given at every moment of a navigation: as soon as it is asked for, once the view has
     // approved it (BeforeNavigate2) but not started it, and once the server holds the request.

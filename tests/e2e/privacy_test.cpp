@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -44,25 +45,20 @@ std::map<std::string, std::string> user_dirs_under(const fs::path& root) {
     return env;
 }
 
-// Everything below `root` but the directories user_dirs_under made and two records in the
-// runtime directory, which like all of that directory last only as long as the login session:
-// dconf's marker, made for every program that reads settings (the page engine reads the proxy
-// settings), and, with the page engine's sandbox on, one instance record for each sandboxed
-// process (.flatpak/webkit-*/bwrapinfo.json), by which desktop portals know it.
-std::vector<std::string> left_under(const fs::path& root) {
-    std::set<fs::path> expected{root / "runtime/dconf", root / "runtime/dconf/user",
-                                root / "runtime/.flatpak"};
+// Everything below `root` but the directories user_dirs_under made, dconf's marker, which
+// dconf makes for every program that reads settings (the page engine reads the proxy settings)
+// in the runtime directory, or the cache directory where there is none, and the folder beside
+// it where the page engine's sandbox keeps a record of each process it runs, by which desktop
+// portals know it: the program removes its own records as it ends, the folder stays for others.
+std::vector<std::string> left_under(const fs::path& root, const std::string& runtime = "runtime") {
+    std::set<fs::path> expected{root / runtime / "dconf", root / runtime / "dconf/user",
+                                root / runtime / ".flatpak"};
     for (const auto& [variable, name] : user_dirs) {
         expected.insert(root / name);
     }
-    const auto sandbox_record = [&](const fs::path& path) {
-        const fs::path instance = path.filename() == "bwrapinfo.json" ? path.parent_path() : path;
-        return instance.parent_path() == root / "runtime/.flatpak" &&
-               instance.filename().string().starts_with("webkit-");
-    };
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!expected.count(entry.path()) && !sandbox_record(entry.path())) {
+        if (!expected.count(entry.path())) {
             found.push_back(entry.path().string().substr(root.string().size()));
         }
     }
@@ -158,8 +154,22 @@ struct Browsed {
     std::optional<int> exit_status;
 };
 
+// The page engine's processes the program runs now.
+std::vector<pid_t> page_engines_of(pid_t program) {
+    const auto all = processes();
+    std::vector<pid_t> found;
+    for (const auto& [pid, info] : all) {
+        if (info.name.starts_with("WebKitWebProces") && ancestors_below(all, pid, program)) {
+            found.push_back(pid);
+        }
+    }
+    return found;
+}
+
+// With `engine_ends`, the page engine is ended from outside once the start page shows, as a
+// crash would end it; our page says so, and Help then starts a new engine.
 Browsed browse(const fs::path& exe, const std::vector<std::string>& env, const fs::path& out,
-               const fs::path& err) {
+               const fs::path& err, bool engine_ends = false) {
     Browsed result;
     ChildProcess program({exe.string()}, env, out, err);
     EXPECT_TRUE(program.started());
@@ -169,6 +179,17 @@ Browsed browse(const fs::path& exe, const std::vector<std::string>& env, const f
         return result;
     }
     result.titles.push_back("Tradewick Market - Home");
+    if (engine_ends) {
+        const auto engines = page_engines_of(program.pid());
+        EXPECT_FALSE(engines.empty());
+        for (const pid_t engine : engines) {
+            ::kill(engine, SIGKILL);
+        }
+        if (wait_for_window("^The page stopped working$").empty()) {
+            ADD_FAILURE() << "no page said the page engine had ended";
+            return result;
+        }
+    }
     struct Step {
         const char* keys;
         const char* window;  // the window the keys go to: the main window when null
@@ -235,11 +256,46 @@ class PrivacyTest : public testing::Test {
 };
 
 TEST_F(PrivacyTest, BrowsingLeavesNoFileInHomeOrTheUserDirectories) {
+    struct Case {
+        const char* name;
+        bool runtime_dir;  // whether XDG_RUNTIME_DIR is set
+        bool engine_ends;
+    };
+    const Case cases[] = {
+        {"runtime directory", true, false},
+        {"runtime directory, the page engine ending on the way", true, true},
+        {"no runtime directory, the page engine ending on the way", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        auto dirs = user_dirs_under(root.path());
+        if (!c.runtime_dir) {
+            dirs["XDG_RUNTIME_DIR"] = "";  // removed: GLib gives the cache directory instead
+        }
+        const Browsed browsed =
+            browse(m_exe, environment_with(dirs), m_output_dir.path() / "out.txt",
+                   m_output_dir.path() / "err.txt", c.engine_ends);
+        expect_browsed(browsed);
+        const auto found = left_under(root.path(), c.runtime_dir ? "runtime" : "cache");
+        EXPECT_TRUE(found.empty()) << "left behind:" << joined(found);
+    }
+}
+
+TEST_F(PrivacyTest, EndedByASignalItLeavesNoRecordOfItsPageEngine) {
     TempDir root;
-    const auto env = environment_with(user_dirs_under(root.path()));
-    const Browsed browsed =
-        browse(m_exe, env, m_output_dir.path() / "out.txt", m_output_dir.path() / "err.txt");
-    expect_browsed(browsed);
+    ChildProcess program({m_exe.string()}, environment_with(user_dirs_under(root.path())),
+                         m_output_dir.path() / "out.txt", m_output_dir.path() / "err.txt");
+    ASSERT_TRUE(program.started());
+    ASSERT_FALSE(wait_for_window("^Tradewick Market - Home$").empty())
+        << read_text_file(m_output_dir.path() / "err.txt");
+    const fs::path records = root.path() / "runtime/.flatpak";
+    EXPECT_TRUE(fs::exists(records) && !fs::is_empty(records))
+        << "the page engine kept no record of its process";
+    const std::vector<pid_t> engine = descendants(program.pid());
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.exit_status(), 128 + SIGTERM);
+    wait_gone(engine);
     const auto found = left_under(root.path());
     EXPECT_TRUE(found.empty()) << "left behind:" << joined(found);
 }
