@@ -142,6 +142,8 @@ class WebView {
     void set_popup_factory(std::function<WebView*()> factory);
     /// Raised when a view made for a page's new window should be shown.
     sigc::signal<void()>& signal_ready_to_show() { return m_ready_to_show; }
+    /// Raised as the page goes full screen (the engine makes its window so; Esc leaves it).
+    sigc::signal<void()>& signal_full_screen_entered() { return m_full_screen_entered; }
     /// Raised when the page closes its window (window.close()).
     sigc::signal<void()>& signal_close_requested() { return m_close_requested; }
     /// The size the page asked its new window to have (window.open's width and height), in
@@ -203,6 +205,7 @@ class WebView {
     sigc::signal<void()> m_address_changed;
     sigc::signal<void()> m_ready_to_show;
     sigc::signal<void()> m_close_requested;
+    sigc::signal<void()> m_full_screen_entered;
     sigc::signal<void(const std::string&)> m_external_link;
     sigc::signal<void(std::shared_ptr<Download>)> m_file_transfer_started;
     sigc::signal<void(unsigned)> m_matches_counted;

@@ -52,6 +52,8 @@ void WebViewPageExtras::connect(WebViewPageExtras* opener, WebKitWebContext* con
     g_signal_connect(view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
     g_signal_connect(view, "close", G_CALLBACK(on_close), this);
+    g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), this);
+    g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
     g_signal_connect(view, "print", G_CALLBACK(on_print), this);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(find_controller(), "counted-matches", G_CALLBACK(on_counted_matches), this);
@@ -123,6 +125,20 @@ void WebViewPageExtras::on_ready_to_show(WebKitWebView*, gpointer data) {
 
 void WebViewPageExtras::on_close(WebKitWebView*, gpointer data) {
     static_cast<WebViewPageExtras*>(data)->m_view.owner.signal_close_requested().emit();
+}
+
+gboolean WebViewPageExtras::on_enter_fullscreen(WebKitWebView*, gpointer data) {
+    static_cast<WebViewPageExtras*>(data)->m_view.owner.signal_full_screen_entered().emit();
+    return FALSE;  // the engine makes the window full screen
+}
+
+gboolean WebViewPageExtras::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+                                                  gpointer) {
+    if (!WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) {
+        return FALSE;  // the engine refuses the others itself
+    }
+    webkit_permission_request_deny(request);
+    return TRUE;
 }
 
 gboolean WebViewPageExtras::on_print(WebKitWebView* view, WebKitPrintOperation* operation,

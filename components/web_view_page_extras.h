@@ -51,6 +51,10 @@ class WebViewPageExtras {
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer data);
     static void on_ready_to_show(WebKitWebView*, gpointer data);
     static void on_close(WebKitWebView*, gpointer data);
+    static gboolean on_enter_fullscreen(WebKitWebView*, gpointer data);
+    // Pointer lock is refused; the engine would grant it without a word to the shopper.
+    static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+                                          gpointer data);
     // Runs the print dialog itself, so the window knows when it has closed.
     static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer data);
     static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,

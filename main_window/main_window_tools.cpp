@@ -51,6 +51,8 @@ void MainWindow::connect_page_tools() {
     brwWebBrowser.set_popup_factory([this] { return open_popup(brwWebBrowser); });
     c.push_back(brwWebBrowser.signal_external_link().connect(
         guarded([this](const std::string& uri) { m_link_question.ask(uri, *this); })));
+    c.push_back(brwWebBrowser.signal_full_screen_entered().connect(
+        guarded([this] { m_notice.show_message(full_screen_notice); })));
     c.push_back(brwWebBrowser.signal_file_transfer_started().connect(
         guarded([this](std::shared_ptr<components::Download> download) {
             on_view_file_transfer_started(std::move(download));

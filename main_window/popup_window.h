@@ -10,6 +10,7 @@
 
 #include "components/skin.h"
 #include "components/web_view.h"
+#include "main_window/notice.h"
 #include "main_window/origin_strip.h"
 
 namespace tradewick {
@@ -33,6 +34,8 @@ class PopupWindow : public Gtk::Window {
     components::WebView& web_view() { return m_view; }
     /// The strip over the view.
     OriginStrip& origin_strip() { return m_strip; }
+    /// The notice over the lower edge of the view.
+    Notice& notice() { return m_notice; }
     /// True once the window has closed, by the page, the user or the window manager; its owner
     /// may destroy it then (not from inside its own handlers).
     bool closed() const { return m_closed; }
@@ -56,6 +59,7 @@ class PopupWindow : public Gtk::Window {
     components::WebView m_view;
     Gtk::Overlay m_overlay;  // the strip over the view, which keeps its whole size
     OriginStrip m_strip;
+    Notice m_notice;
 };
 
 }  // namespace tradewick
