@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/web_view_impl.h"
+#include "core/origin.h"
 #include "core/web_rules.h"
 
 namespace tradewick::components {
@@ -53,6 +54,7 @@ void WebViewPageExtras::connect(WebViewPageExtras* opener, WebKitWebContext* con
     g_signal_connect(view, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
     g_signal_connect(view, "close", G_CALLBACK(on_close), this);
     g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), this);
+    g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), this);
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
     g_signal_connect(view, "print", G_CALLBACK(on_print), this);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
@@ -130,6 +132,21 @@ void WebViewPageExtras::on_close(WebKitWebView*, gpointer data) {
 gboolean WebViewPageExtras::on_enter_fullscreen(WebKitWebView*, gpointer data) {
     static_cast<WebViewPageExtras*>(data)->m_view.owner.signal_full_screen_entered().emit();
     return FALSE;  // the engine makes the window full screen
+}
+
+gboolean WebViewPageExtras::on_authenticate(WebKitWebView* view,
+                                            WebKitAuthenticationRequest* request, gpointer) {
+    std::unique_ptr<WebKitSecurityOrigin, decltype(&webkit_security_origin_unref)> origin(
+        webkit_authentication_request_get_security_origin(request), webkit_security_origin_unref);
+    std::unique_ptr<gchar, decltype(&g_free)> asking(
+        origin ? webkit_security_origin_to_string(origin.get()) : nullptr, g_free);
+    if (may_ask_for_password(asking ? asking.get() : "", view_address(view),
+                             webkit_authentication_request_is_for_proxy(request))) {
+        return FALSE;
+    }
+    // On without a password: the frame gets the site's answer to that, as after Cancel.
+    webkit_authentication_request_authenticate(request, nullptr);
+    return TRUE;
 }
 
 gboolean WebViewPageExtras::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,

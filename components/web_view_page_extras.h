@@ -52,6 +52,9 @@ class WebViewPageExtras {
     static void on_ready_to_show(WebKitWebView*, gpointer data);
     static void on_close(WebKitWebView*, gpointer data);
     static gboolean on_enter_fullscreen(WebKitWebView*, gpointer data);
+    // Only the page's own site asks for a password, in the engine's dialog, which names it.
+    static gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
+                                    gpointer data);
     // Pointer lock is refused; the engine would grant it without a word to the shopper.
     static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
                                           gpointer data);

@@ -1,16 +1,88 @@
 // What a page of the portal, or of another site inside it, may do to the shopper's window:
-// hold the pointer, go full screen.
+// ask for a password, hold the pointer, go full screen.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/page_tools.h"
+#include "portal_server.h"
 #include "shopper_fixture.h"
 
 namespace tradewick {
 namespace {
 
 using namespace e2e;
+
+constexpr const char* sign_in_realm = "Basic realm=\"Portal sign-in\"";
+
+// The engine's password dialog inside `view`, if it shows one.
+GtkWidget* password_dialog(Gtk::Widget& view) {
+    GtkWidget* found = nullptr;
+    for_each_descendant(view.gobj(), [&](GtkWidget* w) {
+        if (!found && std::string(G_OBJECT_TYPE_NAME(w)) == "WebKitAuthenticationDialog") {
+            found = w;
+        }
+    });
+    return found;
+}
+
+// The texts of the labels inside `widget`.
+std::vector<std::string> label_texts(GtkWidget* widget) {
+    std::vector<std::string> texts;
+    for_each_descendant(widget, [&](GtkWidget* w) {
+        if (GTK_IS_LABEL(w)) {
+            texts.emplace_back(gtk_label_get_text(GTK_LABEL(w)));
+        }
+    });
+    return texts;
+}
+
+bool any_contains(const std::vector<std::string>& texts, const std::string& part) {
+    for (const std::string& text : texts) {
+        if (text.find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An advert from another site asks for a password over the basket: it gets its answer without
+// one, and the shopper sees no dialog.
+TEST_F(ShopperTest, AFrameOfAnotherSiteGetsNoPasswordDialog) {
+    portal::PortalServer other(test_pages_dir());
+    other.start(m_server->port(), "127.0.0.2");
+    other.set_answer("/adv/signin.htm", 401, {{"WWW-Authenticate", sign_in_realm}});
+    auto access = open("SignInAd\r\n");
+    show_page(access, 0, "Advert loaded");
+    const auto asked = other.requested_paths();
+    EXPECT_EQ(asked, std::vector<std::string>{"/adv/signin.htm"});
+    EXPECT_EQ(password_dialog(access.view_widget()), nullptr);
+    EXPECT_EQ(access.view().address(), url("/adv/advsigninad.htm"));
+}
+
+// The portal's own page may ask; the dialog names the portal's host, and Cancel takes it away.
+TEST_F(ShopperTest, ThePagesOwnSiteAsksForAPasswordInADialogNamingIt) {
+    m_server->set_answer("/adv/advsignin.htm", 401, {{"WWW-Authenticate", sign_in_realm}});
+    auto access = open("SignIn\r\n");
+    access.cboCat().set_selected(0);
+    GtkWidget* dialog = nullptr;
+    ASSERT_TRUE(spin_until([&] {
+        dialog = password_dialog(access.view_widget());
+        return dialog && gtk_widget_get_mapped(dialog);
+    }));
+    const auto texts = label_texts(dialog);
+    EXPECT_TRUE(any_contains(texts, "127.0.0.1:" + std::to_string(m_server->port())))
+        << testing::PrintToString(texts);
+    EXPECT_TRUE(any_contains(texts, "Portal sign-in")) << testing::PrintToString(texts);
+
+    GtkWidget* cancel = button_labelled(dialog, "Cancel");
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(wait_for_frames(*m_window));  // laid out, so the click finds the button
+    click_middle(*Glib::wrap(cancel));
+    EXPECT_TRUE(
+        spin_until([&] { return !password_dialog(access.view_widget()) && at_rest(access); }));
+}
 
 // The engine would grant it without a word, and the shopper's pointer would be gone.
 TEST_F(ShopperTest, PointerLockIsRefused) {
