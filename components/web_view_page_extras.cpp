@@ -113,12 +113,23 @@ bool WebViewPageExtras::hand_on_external(WebKitPolicyDecision* decision,
 GtkWidget* WebViewPageExtras::on_create(WebKitWebView*, WebKitNavigationAction* action,
                                         gpointer data) {
     auto* self = static_cast<WebViewPageExtras*>(data);
+    const char* target = action_address(action);
     // A window opened on a local file would show it, whatever its own view then allows.
-    if (!self->m_view.navigation.may_open(action_address(action))) {
+    if (!self->m_view.navigation.may_open(target) || !self->m_popup_factory) {
         return nullptr;
     }
-    WebView* popup = self->m_popup_factory ? self->m_popup_factory() : nullptr;
-    return popup ? popup->widget().gobj() : nullptr;
+    const bool own = opens_in_own_engine(
+        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+        target ? target : "", view_address(self->m_view.web_view()));
+    WebView* popup = self->m_popup_factory(own ? PopupEngine::own : PopupEngine::shared);
+    if (!popup || !own) {
+        return popup ? popup->widget().gobj() : nullptr;
+    }
+    // The engine's window would share the opener's page process: this one is not its, so the
+    // view loads the link itself, and the engine opens nothing.
+    popup->navigate(target ? target : "");
+    popup->signal_ready_to_show().emit();
+    return nullptr;
 }
 
 void WebViewPageExtras::on_ready_to_show(WebKitWebView*, gpointer data) {

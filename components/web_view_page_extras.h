@@ -34,7 +34,7 @@ class WebViewPageExtras {
     // the decision was taken.
     bool hand_on_external(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
 
-    void set_popup_factory(std::function<WebView*()> factory) {
+    void set_popup_factory(std::function<WebView*(PopupEngine)> factory) {
         m_popup_factory = std::move(factory);
     }
     void set_page_print_gate(std::function<bool()> gate) { m_page_print_gate = std::move(gate); }
@@ -75,7 +75,7 @@ class WebViewPageExtras {
     };
     std::shared_ptr<ContextShare> m_share;
     WebKitWebContext* m_context = nullptr;  // the one this view made, if any
-    std::function<WebView*()> m_popup_factory;
+    std::function<WebView*(PopupEngine)> m_popup_factory;
     std::function<bool()> m_page_print_gate;
     // Gone with the view: tells a dialog's nested loop, on its return, that the view went
     // meanwhile.

@@ -173,4 +173,12 @@ bool may_ask_for_password(std::string_view asking, std::string_view top_page, bo
     return site && page && is_web_scheme(site->scheme) && *site == *page;
 }
 
+bool opens_in_own_engine(bool link_click, std::string_view target, std::string_view opener_page) {
+    if (!link_click) {
+        return false;
+    }
+    const auto to = parse_origin(target);
+    return !to || to != parse_origin(opener_page);
+}
+
 }  // namespace tradewick

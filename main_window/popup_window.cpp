@@ -16,9 +16,10 @@ constexpr int default_height = 560;
 
 }  // namespace
 
-PopupWindow::PopupWindow(components::WebView& opener, components::Skin& skin,
-                         const std::string& portal_base, const std::string& help_page)
-    : m_view(opener),
+PopupWindow::PopupWindow(components::WebView& opener, components::PopupEngine engine,
+                         components::Skin& skin, const std::string& portal_base,
+                         const std::string& help_page)
+    : m_view(opener, engine),
       m_strip(m_view, portal_base, help_page,
               [this, start = start_page_address(portal_base)] { m_view.navigate(start); }) {
     skin.apply(*this);

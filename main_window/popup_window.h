@@ -21,12 +21,13 @@ namespace tradewick {
 /// never touches the main window's indicator, title or current address.
 class PopupWindow : public Gtk::Window {
   public:
-    /// Makes the window for a page shown in `opener`, dressed with `skin`; hidden until the
+    /// Makes the window for a page shown in `opener`, its view in the page engine `engine`
+    /// says, dressed with `skin`; hidden until the
     /// page is ready to be shown. Over its view stands the strip that names a page from
     /// anywhere but `portal_base` or `help_page`'s folder; its button loads the portal's
     /// start page in this window.
-    PopupWindow(components::WebView& opener, components::Skin& skin, const std::string& portal_base,
-                const std::string& help_page);
+    PopupWindow(components::WebView& opener, components::PopupEngine engine, components::Skin& skin,
+                const std::string& portal_base, const std::string& help_page);
     /// Lets go of the view before it is destroyed.
     ~PopupWindow() override;
 

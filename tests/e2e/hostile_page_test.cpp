@@ -1,5 +1,5 @@
 // What a page of the portal, or of another site inside it, may do to the shopper's window:
-// ask for a password, hold the pointer, go full screen.
+// ask for a password, end the page engine, hold the pointer, go full screen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -82,6 +82,30 @@ TEST_F(ShopperTest, ThePagesOwnSiteAsksForAPasswordInADialogNamingIt) {
     click_middle(*Glib::wrap(cancel));
     EXPECT_TRUE(
         spin_until([&] { return !password_dialog(access.view_widget()) && at_rest(access); }));
+}
+
+// The engine ends its page process itself when a page's answer sends it to a local file. A
+// window an advert's link opens on another site has an engine of its own: the basket stays.
+TEST_F(ShopperTest, AForeignLinksWindowSentToAFileEndsOnlyItsOwnEngine) {
+    portal::PortalServer other(test_pages_dir());
+    other.start(m_server->port(), "127.0.0.2");
+    other.set_answer("/adv/away.htm", 302, {{"Location", "file:///etc/hostname"}});
+    auto access = open("ForeignPopup\r\n");
+    show_page(access, 0, "Basket");
+    click_middle(access.view_widget());
+    ASSERT_TRUE(spin_until([&] {
+        const auto popups = access.popups();
+        if (popups.size() != 1) {
+            return false;
+        }
+        const auto failure = popups[0]->web_view().failure_shown();
+        return failure && failure->problem == LoadProblem::engine_ended;
+    })) << access.popups().size();
+    EXPECT_EQ(other.requested_paths(), std::vector<std::string>{"/adv/away.htm"});
+    ASSERT_TRUE(page_round_trip(access.view_widget()));
+    EXPECT_FALSE(access.view().failure_shown().has_value());
+    EXPECT_EQ(access.title(), "Basket");
+    EXPECT_EQ(access.view().address(), url("/adv/advforeignpopup.htm"));
 }
 
 // The engine would grant it without a word, and the shopper's pointer would be gone.

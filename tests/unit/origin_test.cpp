@@ -92,6 +92,27 @@ TEST(Origins, OnlyThePageShownMayAskForAPassword) {
     }
 }
 
+TEST(Origins, ALinksWindowOnAnotherOriginGetsAnEngineOfItsOwn) {
+    const struct {
+        const char* name;
+        bool link_click;
+        const char* target;
+        bool own;
+    } cases[] = {
+        {"link_to_another_site", true, "http://127.0.0.2:8642/adv/away.htm", true},
+        {"link_to_another_port", true, "http://127.0.0.1:9000/adv/away.htm", true},
+        {"link_to_the_portal", true, "http://127.0.0.1:8642/adv/popup.htm", false},
+        {"script_to_another_site", false, "http://127.0.0.2:8642/pay", false},
+        {"script_to_the_portal", false, "http://127.0.0.1:8642/adv/popup.htm", false},
+        {"link_to_an_address_of_no_origin", true, "/adv/relative.htm", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(opens_in_own_engine(c.link_click, c.target, "http://127.0.0.1:8642/adv/a.htm"),
+                  c.own)
+            << c.name;
+    }
+}
+
 struct NoticeCase {
     const char* name;
     const char* address;
