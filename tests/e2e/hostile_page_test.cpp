@@ -141,5 +141,26 @@ TEST_F(ShopperTest, FullScreenTellsHowToLeaveAndEscLeaves) {
     })) << x_property(*m_window, "_NET_WM_STATE");
 }
 
+// A popup's page likewise: the notice stands in the popup.
+TEST_F(ShopperTest, FullScreenInAPopupTellsHowToLeaveThere) {
+    auto access = open("FullScreenPopup\r\n");
+    show_page(access, 0, "Trailers");
+    click_middle(access.view_widget());
+    ASSERT_TRUE(spin_until([&] {
+        const auto popups = access.popups();
+        return popups.size() == 1 && popups[0]->get_mapped() && popups[0]->get_title() == "Film" &&
+               !popups[0]->web_view().busy();
+    })) << access.popups().size();
+    PopupWindow& popup = *access.popups()[0];
+    click_middle(popup.web_view().widget());
+    ASSERT_TRUE(spin_until([&] { return popup.get_title() == "Full screen"; }))
+        << popup.get_title();
+    EXPECT_TRUE(spin_until([&] { return popup.notice().get_mapped(); }));
+    EXPECT_EQ(popup.notice().text(), full_screen_notice);
+    EXPECT_FALSE(access.notice().get_visible());  // the main window's page did nothing
+    press_keys(popup, "Escape");
+    EXPECT_TRUE(spin_until([&] { return popup.get_title() == "Window"; })) << popup.get_title();
+}
+
 }  // namespace
 }  // namespace tradewick
