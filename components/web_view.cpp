@@ -65,8 +65,12 @@ gboolean Timeout::on_fire(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-WebView::Impl::Impl(WebView& owner, Impl* opener) : owner(owner) {
-    if (opener) {
+WebView::Impl::Impl(WebView& owner, Impl* opener, PopupEngine engine) : owner(owner) {
+    if (opener && engine == PopupEngine::own) {
+        // The opener's session, but a page process of this view's own.
+        view.reset(
+            construct_webkit_view("web-context", webkit_web_view_get_context(opener->view.get())));
+    } else if (opener) {
         // The related view brings the opener's context and page process along.
         view.reset(construct_webkit_view("related-view", opener->view.get()));
     } else {
@@ -260,12 +264,12 @@ void WebView::Impl::on_title_changed(GObject*, GParamSpec*, gpointer data) {
     self->owner.m_title_changed.emit();
 }
 
-WebView::WebView() : WebView(nullptr) {}
+WebView::WebView() : WebView(nullptr, PopupEngine::shared) {}
 
-WebView::WebView(WebView& opener) : WebView(&opener) {}
+WebView::WebView(WebView& opener, PopupEngine engine) : WebView(&opener, engine) {}
 
-WebView::WebView(WebView* opener)
-    : m_impl(std::make_unique<Impl>(*this, opener ? opener->m_impl.get() : nullptr)) {}
+WebView::WebView(WebView* opener, PopupEngine engine)
+    : m_impl(std::make_unique<Impl>(*this, opener ? opener->m_impl.get() : nullptr, engine)) {}
 
 WebView::~WebView() = default;
 
@@ -334,7 +338,7 @@ void WebView::terminate_page_engine() {
     m_impl->watchdog.terminate();
 }
 
-void WebView::set_popup_factory(std::function<WebView*()> factory) {
+void WebView::set_popup_factory(std::function<WebView*(PopupEngine)> factory) {
     m_impl->extras.set_popup_factory(std::move(factory));
 }
 

@@ -28,6 +28,13 @@ class NavigationError : public std::runtime_error {
 
 class WebView;
 
+/// The page engine a view made for a page's window runs in.
+enum class PopupEngine {
+    shared,  // the opener's: the two pages can reach each other (window.opener)
+    own,     // one of its own, in the opener's session: what its page does to it (a redirect the
+             // engine ends itself over) leaves the opener's page alone
+};
+
 /// A file the page's session is fetching. Nothing is written until save_to() names a file;
 /// destroying it before it has ended cancels it.
 class Download {
@@ -78,9 +85,10 @@ class Download {
 class WebView {
   public:
     WebView();
-    /// A view for a window a page in `opener` asked for: it shares the opener's session and
-    /// page process, so the two pages can reach each other (window.opener).
-    explicit WebView(WebView& opener);
+    /// A view for a window a page in `opener` asked for: it shares the opener's session and,
+    /// unless told otherwise, page process, so the two pages can reach each other
+    /// (window.opener).
+    explicit WebView(WebView& opener, PopupEngine engine = PopupEngine::shared);
     ~WebView();
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
@@ -141,11 +149,14 @@ class WebView {
     sigc::signal<void()>& signal_title_changed() { return m_title_changed; }
 
     /// Decides what a page's request for a new window (target=_blank, window.open) gets: a view
-    /// made with WebView(*this) and kept by the caller, or null to refuse it. Without a factory
-    /// pages cannot open windows.
-    void set_popup_factory(std::function<WebView*()> factory);
+    /// made with WebView(*this, engine) and kept by the caller, or null to refuse it. Without a
+    /// factory pages cannot open windows. A link's window on another origin gets an engine of
+    /// its own (see opens_in_own_engine); the view then loads the link itself.
+    void set_popup_factory(std::function<WebView*(PopupEngine)> factory);
     /// Raised when a view made for a page's new window should be shown.
     sigc::signal<void()>& signal_ready_to_show() { return m_ready_to_show; }
+    /// Raised as the page goes full screen (the engine makes its window so; Esc leaves it).
+    sigc::signal<void()>& signal_full_screen_entered() { return m_full_screen_entered; }
     /// Raised when the page closes its window (window.close()).
     sigc::signal<void()>& signal_close_requested() { return m_close_requested; }
     /// The size the page asked its new window to have (window.open's width and height), in
@@ -198,7 +209,7 @@ class WebView {
     struct Impl;
 
   private:
-    explicit WebView(WebView* opener);
+    WebView(WebView* opener, PopupEngine engine);
 
     std::unique_ptr<Impl> m_impl;
     sigc::signal<void()> m_before_navigate2;
@@ -208,6 +219,7 @@ class WebView {
     sigc::signal<void()> m_slow_answer;
     sigc::signal<void()> m_ready_to_show;
     sigc::signal<void()> m_close_requested;
+    sigc::signal<void()> m_full_screen_entered;
     sigc::signal<void(const std::string&)> m_external_link;
     sigc::signal<void(std::shared_ptr<Download>)> m_file_transfer_started;
     sigc::signal<void(unsigned)> m_matches_counted;

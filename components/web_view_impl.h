@@ -18,8 +18,9 @@
 namespace tradewick::components {
 
 struct WebView::Impl {
-    // `opener`: the view of the page that asked for this one's window, or null.
-    Impl(WebView& owner, Impl* opener);
+    // `opener`: the view of the page that asked for this one's window, or null; `engine`: whether
+    // this one shares its page process.
+    Impl(WebView& owner, Impl* opener, PopupEngine engine);
     ~Impl();
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;

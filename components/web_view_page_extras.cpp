@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/web_view_impl.h"
+#include "core/origin.h"
 #include "core/web_rules.h"
 
 namespace tradewick::components {
@@ -52,6 +53,9 @@ void WebViewPageExtras::connect(WebViewPageExtras* opener, WebKitWebContext* con
     g_signal_connect(view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
     g_signal_connect(view, "close", G_CALLBACK(on_close), this);
+    g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), this);
+    g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), this);
+    g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
     g_signal_connect(view, "print", G_CALLBACK(on_print), this);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(find_controller(), "counted-matches", G_CALLBACK(on_counted_matches), this);
@@ -109,12 +113,23 @@ bool WebViewPageExtras::hand_on_external(WebKitPolicyDecision* decision,
 GtkWidget* WebViewPageExtras::on_create(WebKitWebView*, WebKitNavigationAction* action,
                                         gpointer data) {
     auto* self = static_cast<WebViewPageExtras*>(data);
+    const char* target = action_address(action);
     // A window opened on a local file would show it, whatever its own view then allows.
-    if (!self->m_view.navigation.may_open(action_address(action))) {
+    if (!self->m_view.navigation.may_open(target) || !self->m_popup_factory) {
         return nullptr;
     }
-    WebView* popup = self->m_popup_factory ? self->m_popup_factory() : nullptr;
-    return popup ? popup->widget().gobj() : nullptr;
+    const bool own = opens_in_own_engine(
+        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+        target ? target : "", view_address(self->m_view.web_view()));
+    WebView* popup = self->m_popup_factory(own ? PopupEngine::own : PopupEngine::shared);
+    if (!popup || !own) {
+        return popup ? popup->widget().gobj() : nullptr;
+    }
+    // The engine's window would share the opener's page process: this one is not its, so the
+    // view loads the link itself, and the engine opens nothing.
+    popup->navigate(target ? target : "");
+    popup->signal_ready_to_show().emit();
+    return nullptr;
 }
 
 void WebViewPageExtras::on_ready_to_show(WebKitWebView*, gpointer data) {
@@ -123,6 +138,35 @@ void WebViewPageExtras::on_ready_to_show(WebKitWebView*, gpointer data) {
 
 void WebViewPageExtras::on_close(WebKitWebView*, gpointer data) {
     static_cast<WebViewPageExtras*>(data)->m_view.owner.signal_close_requested().emit();
+}
+
+gboolean WebViewPageExtras::on_enter_fullscreen(WebKitWebView*, gpointer data) {
+    static_cast<WebViewPageExtras*>(data)->m_view.owner.signal_full_screen_entered().emit();
+    return FALSE;  // the engine makes the window full screen
+}
+
+gboolean WebViewPageExtras::on_authenticate(WebKitWebView* view,
+                                            WebKitAuthenticationRequest* request, gpointer) {
+    std::unique_ptr<WebKitSecurityOrigin, decltype(&webkit_security_origin_unref)> origin(
+        webkit_authentication_request_get_security_origin(request), webkit_security_origin_unref);
+    std::unique_ptr<gchar, decltype(&g_free)> asking(
+        origin ? webkit_security_origin_to_string(origin.get()) : nullptr, g_free);
+    if (may_ask_for_password(asking ? asking.get() : "", view_address(view),
+                             webkit_authentication_request_is_for_proxy(request))) {
+        return FALSE;
+    }
+    // On without a password: the frame gets the site's answer to that, as after Cancel.
+    webkit_authentication_request_authenticate(request, nullptr);
+    return TRUE;
+}
+
+gboolean WebViewPageExtras::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+                                                  gpointer) {
+    if (!WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) {
+        return FALSE;  // the engine refuses the others itself
+    }
+    webkit_permission_request_deny(request);
+    return TRUE;
 }
 
 gboolean WebViewPageExtras::on_print(WebKitWebView* view, WebKitPrintOperation* operation,

@@ -34,7 +34,7 @@ class WebViewPageExtras {
     // the decision was taken.
     bool hand_on_external(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
 
-    void set_popup_factory(std::function<WebView*()> factory) {
+    void set_popup_factory(std::function<WebView*(PopupEngine)> factory) {
         m_popup_factory = std::move(factory);
     }
     void set_page_print_gate(std::function<bool()> gate) { m_page_print_gate = std::move(gate); }
@@ -51,6 +51,13 @@ class WebViewPageExtras {
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer data);
     static void on_ready_to_show(WebKitWebView*, gpointer data);
     static void on_close(WebKitWebView*, gpointer data);
+    static gboolean on_enter_fullscreen(WebKitWebView*, gpointer data);
+    // Only the page's own site asks for a password, in the engine's dialog, which names it.
+    static gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
+                                    gpointer data);
+    // Pointer lock is refused; the engine would grant it without a word to the shopper.
+    static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+                                          gpointer data);
     // Runs the print dialog itself, so the window knows when it has closed.
     static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer data);
     static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
@@ -68,7 +75,7 @@ class WebViewPageExtras {
     };
     std::shared_ptr<ContextShare> m_share;
     WebKitWebContext* m_context = nullptr;  // the one this view made, if any
-    std::function<WebView*()> m_popup_factory;
+    std::function<WebView*(PopupEngine)> m_popup_factory;
     std::function<bool()> m_page_print_gate;
     // Gone with the view: tells a dialog's nested loop, on its return, that the view went
     // meanwhile.

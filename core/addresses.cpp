@@ -61,11 +61,17 @@ std::string escape_segment_delimiters(std::string_view text) {
             case '%':
                 out += "%25";
                 break;
-            case '\0':
-                out += "%00";
-                break;  // would end the address where it is read as C text
             default:
-                out += c;
+                // The engine drops tabs and line feeds from an address and a NUL would end it
+                // where it is read as C text: every control character goes encoded.
+                if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') {
+                    static constexpr char hex[] = "0123456789ABCDEF";
+                    out += '%';
+                    out += hex[static_cast<unsigned char>(c) >> 4];
+                    out += hex[static_cast<unsigned char>(c) & 0xF];
+                } else {
+                    out += c;
+                }
         }
     }
     return out;

@@ -17,7 +17,8 @@ std::string info_page_address(std::string_view portal_base);
 /// - spaces and every other character stay as written, an empty entry gives "/adv/adv.htm";
 /// - the characters that would end or restructure the path segment ("/", "\", "?", "#", "%")
 ///   are percent-encoded, so a line of the category file cannot name another resource; so is
-///   a NUL ("%00"), which would end the address early.
+///   every control character (a NUL "%00", a line feed "%0A", a tab "%09", DEL "%7F"), which
+///   the engine would drop from the address or which would end it early.
 std::string category_page_address(std::string_view portal_base, std::string_view entry_text);
 
 /// The directory of the executable that the link `self_link` names (the system gives the

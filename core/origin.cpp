@@ -68,6 +68,10 @@ std::string percent_decoded(std::string_view text) {
     return out;
 }
 
+bool is_web_scheme(std::string_view scheme) {
+    return scheme == "http" || scheme == "https";
+}
+
 std::string_view without_query(std::string_view address) {
     return address.substr(0, address.find_first_of("?#"));
 }
@@ -158,6 +162,23 @@ std::optional<OriginNotice> origin_notice(std::string_view address, Connection c
     const bool secure = origin && origin->scheme == "https" && connection == Connection::trusted;
     notice.security = secure ? "Secure connection" : "Not secure";
     return notice;
+}
+
+bool may_ask_for_password(std::string_view asking, std::string_view top_page, bool for_proxy) {
+    if (for_proxy) {
+        return true;
+    }
+    const auto site = parse_origin(asking);
+    const auto page = parse_origin(top_page);
+    return site && page && is_web_scheme(site->scheme) && *site == *page;
+}
+
+bool opens_in_own_engine(bool link_click, std::string_view target, std::string_view opener_page) {
+    if (!link_click) {
+        return false;
+    }
+    const auto to = parse_origin(target);
+    return !to || to != parse_origin(opener_page);
 }
 
 }  // namespace tradewick

@@ -22,6 +22,20 @@ struct Origin {
 /// of the address inside it.
 std::optional<Origin> parse_origin(std::string_view address);
 
+/// Whether the site at `asking` ("scheme://host:port") may ask the shopper for a password over
+/// the page at `top_page`: only the page's own origin may (the portal, or the site the shopper
+/// went to), over http or https; a frame, picture or script of another site may not, since its
+/// words would stand over a page it is not. A proxy of the desktop's (`for_proxy`) may always.
+bool may_ask_for_password(std::string_view asking, std::string_view top_page, bool for_proxy);
+
+/// Whether a window a page opens on `target` gets a page engine of its own rather than its
+/// opener's: when a link opened it (`link_click`: target=_blank, which leaves the new page no
+/// way back to its opener) on another origin than the opener's page `opener_page`. What that
+/// page then does to its engine (a redirect the engine ends itself over) leaves the opener's
+/// page alone. A window a script opens keeps the opener's engine, since its page may reach
+/// back (window.opener), as a payment page does.
+bool opens_in_own_engine(bool link_click, std::string_view target, std::string_view opener_page);
+
 /// How the page shown came: over plain http (or not over the network), over https with a
 /// certificate the engine does not trust, or over https with one it trusts.
 enum class Connection { plain, untrusted, trusted };

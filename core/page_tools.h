@@ -61,6 +61,9 @@ std::string no_handler_notice(std::string_view scheme);
 /// The notice for a download refused because a save or print dialog of the window was open.
 std::string download_refused_notice(std::string_view file_name);
 
+/// The notice as a page goes full screen: how to leave it.
+inline constexpr const char* full_screen_notice = "Press Esc to leave full screen";
+
 /// `text` made safe to show as plain text in one line: bytes that are not UTF-8, control
 /// characters and invisible format characters (direction overrides, zero-width ones) become
 /// U+FFFD, and a text over `max_chars` characters keeps its start and its end with "…"

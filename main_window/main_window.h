@@ -88,8 +88,9 @@ class MainWindow : public Gtk::Window {
     void connect_page_tools();
     void place_page_tools();
     void close_page_tools();
-    components::WebView* open_popup(components::WebView& opener);
-    components::WebView* on_view_new_window(components::WebView& opener);
+    components::WebView* open_popup(components::WebView& opener, components::PopupEngine engine);
+    components::WebView* on_view_new_window(components::WebView& opener,
+                                            components::PopupEngine engine);
     void on_popup_closed();
     void on_view_file_transfer_started(std::shared_ptr<components::Download> download);
     bool on_view_scroll(GdkEventScroll* event);

@@ -48,9 +48,12 @@ void MainWindow::build_page_tools() {
 
 void MainWindow::connect_page_tools() {
     auto& c = m_connections;
-    brwWebBrowser.set_popup_factory([this] { return open_popup(brwWebBrowser); });
+    brwWebBrowser.set_popup_factory(
+        [this](components::PopupEngine engine) { return open_popup(brwWebBrowser, engine); });
     c.push_back(brwWebBrowser.signal_external_link().connect(
         guarded([this](const std::string& uri) { m_link_question.ask(uri, *this); })));
+    c.push_back(brwWebBrowser.signal_full_screen_entered().connect(
+        guarded([this] { m_notice.show_message(full_screen_notice); })));
     c.push_back(brwWebBrowser.signal_file_transfer_started().connect(
         guarded([this](std::shared_ptr<components::Download> download) {
             on_view_file_transfer_started(std::move(download));
@@ -103,23 +106,26 @@ void MainWindow::close_page_tools() {
     m_popups.clear();
 }
 
-components::WebView* MainWindow::open_popup(components::WebView& opener) {
+components::WebView* MainWindow::open_popup(components::WebView& opener,
+                                            components::PopupEngine engine) {
     // Called by the engine: nothing may be thrown through it.
     try {
-        return on_view_new_window(opener);
+        return on_view_new_window(opener, engine);
     } catch (...) {
         components::report_failure(components::describe_current_exception());
         return nullptr;
     }
 }
 
-components::WebView* MainWindow::on_view_new_window(components::WebView& opener) {
-    auto popup = std::make_unique<PopupWindow>(opener, *sknMain, m_settings.portal_base,
+components::WebView* MainWindow::on_view_new_window(components::WebView& opener,
+                                                    components::PopupEngine engine) {
+    auto popup = std::make_unique<PopupWindow>(opener, engine, *sknMain, m_settings.portal_base,
                                                help_page_uri(m_settings.program_dir));
     components::WebView& view = popup->web_view();
     // Its pages may open windows of their own and hand links on as the main window's do. The
     // connections end with the popup's view, which goes before this window.
-    view.set_popup_factory([this, &view] { return open_popup(view); });
+    view.set_popup_factory(
+        [this, &view](components::PopupEngine engine) { return open_popup(view, engine); });
     m_print_gate.guard(view);
     view.signal_external_link().connect(
         guarded([this, window = popup.get()](const std::string& uri) {

@@ -2,6 +2,7 @@
 
 #include "components/fatal_error.h"
 #include "core/addresses.h"
+#include "core/page_tools.h"
 
 namespace tradewick {
 
@@ -15,9 +16,10 @@ constexpr int default_height = 560;
 
 }  // namespace
 
-PopupWindow::PopupWindow(components::WebView& opener, components::Skin& skin,
-                         const std::string& portal_base, const std::string& help_page)
-    : m_view(opener),
+PopupWindow::PopupWindow(components::WebView& opener, components::PopupEngine engine,
+                         components::Skin& skin, const std::string& portal_base,
+                         const std::string& help_page)
+    : m_view(opener, engine),
       m_strip(m_view, portal_base, help_page,
               [this, start = start_page_address(portal_base)] { m_view.navigate(start); }) {
     skin.apply(*this);
@@ -27,8 +29,11 @@ PopupWindow::PopupWindow(components::WebView& opener, components::Skin& skin,
     m_overlay.add(m_view.widget());
     m_strip.set_valign(Gtk::ALIGN_START);
     m_overlay.add_overlay(m_strip);
+    m_notice.set_halign(Gtk::ALIGN_END);
+    m_notice.set_valign(Gtk::ALIGN_END);
+    m_overlay.add_overlay(m_notice);
     add(m_overlay);
-    m_overlay.show_all();  // the strip stays as the page has it
+    m_overlay.show_all();  // the strip stays as the page has it; the notice until it has a message
 
     auto& c = m_connections;
     c.push_back(
@@ -37,6 +42,8 @@ PopupWindow::PopupWindow(components::WebView& opener, components::Skin& skin,
         m_view.signal_close_requested().connect(guarded([this] { on_view_close_requested(); })));
     c.push_back(
         m_view.signal_title_changed().connect(guarded([this] { on_view_title_changed(); })));
+    c.push_back(m_view.signal_full_screen_entered().connect(
+        guarded([this] { m_notice.show_message(full_screen_notice); })));
     // Closing only hides it; its owner destroys it, outside the handler that closed it.
     c.push_back(signal_delete_event().connect(
         [this](GdkEventAny* event) { return on_window_delete(event); }));
@@ -48,6 +55,7 @@ PopupWindow::~PopupWindow() {
         c.disconnect();
     }
     remove();
+    m_overlay.Gtk::Container::remove(m_notice);
     m_overlay.Gtk::Container::remove(m_strip);
     m_overlay.Gtk::Container::remove(m_view.widget());
 }

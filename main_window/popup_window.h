@@ -10,6 +10,7 @@
 
 #include "components/skin.h"
 #include "components/web_view.h"
+#include "main_window/notice.h"
 #include "main_window/origin_strip.h"
 
 namespace tradewick {
@@ -20,12 +21,13 @@ namespace tradewick {
 /// never touches the main window's indicator, title or current address.
 class PopupWindow : public Gtk::Window {
   public:
-    /// Makes the window for a page shown in `opener`, dressed with `skin`; hidden until the
+    /// Makes the window for a page shown in `opener`, its view in the page engine `engine`
+    /// says, dressed with `skin`; hidden until the
     /// page is ready to be shown. Over its view stands the strip that names a page from
     /// anywhere but `portal_base` or `help_page`'s folder; its button loads the portal's
     /// start page in this window.
-    PopupWindow(components::WebView& opener, components::Skin& skin, const std::string& portal_base,
-                const std::string& help_page);
+    PopupWindow(components::WebView& opener, components::PopupEngine engine, components::Skin& skin,
+                const std::string& portal_base, const std::string& help_page);
     /// Lets go of the view before it is destroyed.
     ~PopupWindow() override;
 
@@ -33,6 +35,8 @@ class PopupWindow : public Gtk::Window {
     components::WebView& web_view() { return m_view; }
     /// The strip over the view.
     OriginStrip& origin_strip() { return m_strip; }
+    /// The notice over the lower edge of the view.
+    Notice& notice() { return m_notice; }
     /// True once the window has closed, by the page, the user or the window manager; its owner
     /// may destroy it then (not from inside its own handlers).
     bool closed() const { return m_closed; }
@@ -56,6 +60,7 @@ class PopupWindow : public Gtk::Window {
     components::WebView m_view;
     Gtk::Overlay m_overlay;  // the strip over the view, which keeps its whole size
     OriginStrip m_strip;
+    Notice m_notice;
 };
 
 }  // namespace tradewick

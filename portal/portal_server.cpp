@@ -165,6 +165,11 @@ void PortalServer::on_request(std::function<void(const std::string& path)> handl
     m_on_request = std::move(handler);
 }
 
+void PortalServer::set_answer(std::string path, unsigned status,
+                              std::vector<std::pair<std::string, std::string>> headers) {
+    m_answers[std::move(path)] = Answer{status, std::move(headers)};
+}
+
 void PortalServer::set_delay(std::string path, unsigned ms) {
     if (ms == 0) {
         m_delays.erase(path);
@@ -243,6 +248,14 @@ void PortalServer::serve(SoupServerMessage* message, const std::string& decoded_
         soup_message_headers_replace(soup_server_message_get_response_headers(message), "Allow",
                                      "GET, HEAD");
         set_plain_status(message, SOUP_STATUS_METHOD_NOT_ALLOWED);
+        return;
+    }
+    if (auto it = m_answers.find(decoded_path); it != m_answers.end()) {
+        set_plain_status(message, it->second.status);
+        for (const auto& [name, value] : it->second.headers) {
+            soup_message_headers_replace(soup_server_message_get_response_headers(message),
+                                         name.c_str(), value.c_str());
+        }
         return;
     }
     const std::optional<std::string> file = file_under_root(m_root_dir, decoded_path);

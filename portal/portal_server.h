@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glib.h>
@@ -93,6 +94,12 @@ class PortalServer {
     /// Ends every hold and sends every held response. Delayed responses keep their timers.
     void release_all();
 
+    /// For the tests' sign-ins and redirects: answers requests for the decoded path with
+    /// `status`, the headers given (name, value) and a one-line body instead of a file. Holds
+    /// and delays apply as to files.
+    void set_answer(std::string path, unsigned status,
+                    std::vector<std::pair<std::string, std::string>> headers);
+
     /// Number of responses now held or delayed.
     std::size_t pending_count() const { return m_pending.size(); }
 
@@ -128,6 +135,11 @@ class PortalServer {
     std::string m_host;
     std::vector<std::string> m_log;
     std::function<void(const std::string&)> m_on_request;
+    struct Answer {
+        unsigned status = 0;
+        std::vector<std::pair<std::string, std::string>> headers;
+    };
+    std::map<std::string, Answer> m_answers;
     std::map<std::string, unsigned> m_delays;
     std::set<std::string> m_holds;
     std::list<Pending> m_pending;  // std::list: entries are handed to C callbacks by address

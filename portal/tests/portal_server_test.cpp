@@ -277,6 +277,26 @@ TEST_F(PortalServerTest, AnswersEachPathWithStatusTypeAndBody) {
     EXPECT_EQ(gif->body, std::string(kGif, sizeof kGif - 1)) << "binary body changed on the way";
 }
 
+TEST_F(PortalServerTest, AnswerSetForAPathComesWithItsStatusAndHeadersInsteadOfTheFile) {
+    m_server->set_answer("/adv/index.htm", 401, {{"WWW-Authenticate", "Basic realm=\"Shop\""}});
+    auto refused = m_client.get(m_base, "/adv/index.htm");
+    ASSERT_TRUE(refused->error.empty()) << refused->error;
+    EXPECT_EQ(refused->status, 401u);
+    EXPECT_STREQ(soup_message_headers_get_one(
+                     soup_message_get_response_headers(refused->message.get()), "WWW-Authenticate"),
+                 "Basic realm=\"Shop\"");
+    EXPECT_EQ(refused->body.find("Start"), std::string::npos);
+
+    // The client follows the redirect to the file named.
+    m_server->set_answer("/adv/away.htm", 302, {{"Location", "/adv/portal.css"}});
+    auto moved = m_client.get(m_base, "/adv/away.htm");
+    ASSERT_TRUE(moved->error.empty()) << moved->error;
+    EXPECT_EQ(moved->status, 200u);
+    EXPECT_EQ(moved->body, "body { color: black; }");
+    EXPECT_EQ(m_server->requested_paths(),
+              (std::vector<std::string>{"/adv/index.htm", "/adv/away.htm", "/adv/portal.css"}));
+}
+
 TEST_F(PortalServerTest, HeadGivesHeadersWithoutBodyAndOtherMethodsAreRefused) {
     auto head = m_client.get(m_base, "/adv/index.htm", "HEAD");
     EXPECT_EQ(head->status, 200u);

@@ -158,6 +158,35 @@ TEST_F(HostileCategoryFileTest, ReadableFilesOpenTheWindowWithEveryLine) {
     }
 }
 
+// The engine drops tabs and line feeds from an address: the portal must get the entry as the
+// file has it all the same, every control character in it.
+TEST_F(HostileCategoryFileTest, ControlCharactersOfAnEntryReachThePortal) {
+    TempDir dir;
+    auto window =
+        open_shown(dir, crlf_joined({"Toys\nGames", "\tGarden\t", "Esc\x1B[1m", "Old\x7F"}));
+    MainWindowTestAccess access(*window);
+    struct Case {
+        guint pick;
+        std::string received;  // the path the portal decodes
+        std::string address;   // as the window asked for it
+    };
+    const Case cases[] = {
+        {0, "/adv/advtoys\ngames.htm", "/adv/advtoys%0Agames.htm"},
+        {1, "/adv/adv\tgarden\t.htm", "/adv/adv%09garden%09.htm"},
+        {2, "/adv/advesc\x1B[1m.htm", "/adv/advesc%1B[1m.htm"},
+        {3, "/adv/advold\x7F.htm", "/adv/advold%7F.htm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        m_server->clear_log();
+        access.cboCat().set_selected(c.pick);
+        EXPECT_TRUE(spin_until([&] { return count(c.received) == 1 && at_rest(access); }))
+            << (m_server->requested_paths().empty() ? "nothing asked"
+                                                    : m_server->requested_paths().back());
+        EXPECT_EQ(window->current_url(), m_server->base_url() + c.address);
+    }
+}
+
 TEST_F(HostileCategoryFileTest, FileWithoutReadPermissionFailsWithItsNameAndReason) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "running as root, which reads any file whatever its permissions";

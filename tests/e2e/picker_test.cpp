@@ -107,10 +107,6 @@ class PickerTest : public testing::Test {
             file += entries[i] + "\r\n";
             if (i < pages) {
                 m_site.write(page_path(entries[i]).substr(1), "<title>Category</title><p>Page");
-                // The page engine drops line feeds from an address: that page is asked for.
-                std::string asked = page_path(entries[i]);
-                std::erase(asked, '\n');
-                m_site.write(asked.substr(1), "<title>Category</title><p>Page");
             }
         }
         m_site.write("twk.cat", file);
@@ -411,12 +407,13 @@ TEST_F(PickerTest, LongAndLineFeedEntriesLeaveThePickerItsSizeAndTheButtonsBesid
         std::string entry;
         std::string shown;      // in the list and in the picker
         std::string requested;  // the path the server is asked for
+        std::string address;    // the path of the address the command asked for
     };
     const Case cases[] = {
-        {"long", long_entry, long_entry, page_path(long_entry)},
-        // The page engine drops line feeds from an address, as web addresses have it.
+        {"long", long_entry, long_entry, page_path(long_entry), page_path(long_entry)},
+        // The line feed goes encoded, since the page engine would drop it from an address.
         {"line feed", line_feed_entry, "Toys\xE2\x90\x8A" + std::string("and Games"),
-         "/adv/advtoysand games.htm"},
+         page_path(line_feed_entry), "/adv/advtoys%0Aand games.htm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -424,7 +421,7 @@ TEST_F(PickerTest, LongAndLineFeedEntriesLeaveThePickerItsSizeAndTheButtonsBesid
         click_entry(access, c.shown);
         // The command reads the whole entry, the line feed included.
         expect_pages(access, {c.requested});
-        EXPECT_EQ(m_window->current_url(), m_server->base_url() + page_path(c.entry));
+        EXPECT_EQ(m_window->current_url(), m_server->base_url() + c.address);
         EXPECT_EQ(shown_text(access), c.shown);
         ASSERT_TRUE(wait_for_frames(*m_window, 3));
         const Gdk::Rectangle box = bounds_in(access.cboCat(), access.frame());

@@ -49,6 +49,14 @@ INSTANTIATE_TEST_SUITE_P(
         CategoryCase{"already_encoded_stays_literal", "a%2Fb", "/adv/adva%252fb.htm"},
         CategoryCase{"nul_kept_encoded", std::string("Toys\0MORE\0", 10),
                      "/adv/advtoys%00more%00.htm"},
+        // The engine drops tabs and line feeds from an address; the portal gets what the file says.
+        CategoryCase{"line_feed_encoded", "Toys\nGAMES", "/adv/advtoys%0Agames.htm"},
+        CategoryCase{"tab_encoded", "\tToys\t", "/adv/adv%09toys%09.htm"},
+        CategoryCase{"other_controls_encoded",
+                     "a\x01"
+                     "b\x1B[1m\x1F",
+                     "/adv/adva%01b%1B[1m%1F.htm"},
+        CategoryCase{"delete_encoded", "Toys\x7F", "/adv/advtoys%7F.htm"},
         CategoryCase{"other_punctuation_kept", "Kids & Baby+", "/adv/advkids & baby+.htm"}),
     [](const auto& info) { return std::string(info.param.name); });
 

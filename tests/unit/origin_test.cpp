@@ -58,6 +58,61 @@ INSTANTIATE_TEST_SUITE_P(
         OriginCase{"port_too_large", "http://shop.example:65536/", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct PasswordCase {
+    const char* name;
+    const char* asking;
+    const char* top_page;
+    bool for_proxy;
+    bool may;
+};
+
+TEST(Origins, OnlyThePageShownMayAskForAPassword) {
+    const PasswordCase cases[] = {
+        {"the_portal_over_its_page", "http://127.0.0.1:8642", "http://127.0.0.1:8642/adv/a.htm",
+         false, true},
+        {"default_port_written_or_not", "https://shop.example:443", "https://shop.example/pay",
+         false, true},
+        {"a_frame_of_another_host", "http://127.0.0.2:8642", "http://127.0.0.1:8642/adv/a.htm",
+         false, false},
+        {"another_port", "http://127.0.0.1:9000", "http://127.0.0.1:8642/adv/a.htm", false, false},
+        {"another_scheme", "https://127.0.0.1:8642", "http://127.0.0.1:8642/adv/a.htm", false,
+         false},
+        {"the_other_site_the_shopper_went_to", "http://127.0.0.2:81", "http://127.0.0.2:81/x",
+         false, true},
+        {"a_user_name_is_no_host", "http://127.0.0.1:8642", "http://127.0.0.1:8642@evil.example/",
+         false, false},
+        {"over_a_blank_page", "http://127.0.0.1:8642", "about:blank", false, false},
+        {"over_a_local_file", "file://", "file:///opt/tradewick/help.htm", false, false},
+        {"over_nothing_yet", "http://127.0.0.1:8642", "", false, false},
+        {"the_desktop_proxy", "http://proxy.lan:3128", "http://127.0.0.1:8642/adv/a.htm", true,
+         true},
+    };
+    for (const PasswordCase& c : cases) {
+        EXPECT_EQ(may_ask_for_password(c.asking, c.top_page, c.for_proxy), c.may) << c.name;
+    }
+}
+
+TEST(Origins, ALinksWindowOnAnotherOriginGetsAnEngineOfItsOwn) {
+    const struct {
+        const char* name;
+        bool link_click;
+        const char* target;
+        bool own;
+    } cases[] = {
+        {"link_to_another_site", true, "http://127.0.0.2:8642/adv/away.htm", true},
+        {"link_to_another_port", true, "http://127.0.0.1:9000/adv/away.htm", true},
+        {"link_to_the_portal", true, "http://127.0.0.1:8642/adv/popup.htm", false},
+        {"script_to_another_site", false, "http://127.0.0.2:8642/pay", false},
+        {"script_to_the_portal", false, "http://127.0.0.1:8642/adv/popup.htm", false},
+        {"link_to_an_address_of_no_origin", true, "/adv/relative.htm", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(opens_in_own_engine(c.link_click, c.target, "http://127.0.0.1:8642/adv/a.htm"),
+                  c.own)
+            << c.name;
+    }
+}
+
 struct NoticeCase {
     const char* name;
     const char* address;
