@@ -15,6 +15,7 @@
 #include "components/skin_label.h"
 #include "components/twips_layout.h"
 #include "components/web_view.h"
+#include "core/page_limits.h"
 #include "main_window/downloads.h"
 #include "main_window/find_bar.h"
 #include "main_window/link_question.h"
@@ -88,7 +89,7 @@ class MainWindow : public Gtk::Window {
     void connect_page_tools();
     void place_page_tools();
     void close_page_tools();
-    components::WebView* open_popup(components::WebView& opener);
+    components::WebView* open_popup(components::WebView& opener, OnePerAction& windows);
     components::WebView* on_view_new_window(components::WebView& opener);
     void on_popup_closed();
     void on_view_file_transfer_started(std::shared_ptr<components::Download> download);

@@ -48,7 +48,9 @@ void MainWindow::build_page_tools() {
 
 void MainWindow::connect_page_tools() {
     auto& c = m_connections;
-    brwWebBrowser.set_popup_factory([this] { return open_popup(brwWebBrowser); });
+    brwWebBrowser.set_popup_factory([this, windows = std::make_shared<OnePerAction>()] {
+        return open_popup(brwWebBrowser, *windows);
+    });
     c.push_back(brwWebBrowser.signal_external_link().connect(
         guarded([this](const std::string& uri) { m_link_question.ask(uri, *this); })));
     c.push_back(brwWebBrowser.signal_file_transfer_started().connect(
@@ -96,9 +98,14 @@ void MainWindow::close_page_tools() {
     m_popups.clear();
 }
 
-components::WebView* MainWindow::open_popup(components::WebView& opener) {
+components::WebView* MainWindow::open_popup(components::WebView& opener, OnePerAction& windows) {
     // Called by the engine: nothing may be thrown through it.
     try {
+        // A page that opens windows in a loop gets one for the shopper's click.
+        if (!windows.take(opener.shopper_actions())) {
+            m_notice.show_message(windows_refused_notice(windows.refused()));
+            return nullptr;
+        }
         return on_view_new_window(opener);
     } catch (...) {
         components::report_failure(components::describe_current_exception());
@@ -112,7 +119,9 @@ components::WebView* MainWindow::on_view_new_window(components::WebView& opener)
     components::WebView& view = popup->web_view();
     // Its pages may open windows of their own and hand links on as the main window's do. The
     // connections end with the popup's view, which goes before this window.
-    view.set_popup_factory([this, &view] { return open_popup(view); });
+    view.set_popup_factory([this, &view, windows = std::make_shared<OnePerAction>()] {
+        return open_popup(view, *windows);
+    });
     m_print_gate.guard(view);
     view.signal_external_link().connect(
         guarded([this, window = popup.get()](const std::string& uri) {
