@@ -4,6 +4,7 @@
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/windowgroup.h>
 
 #include <algorithm>
 
@@ -19,8 +20,9 @@ Downloads::Downloads(Gtk::Window& window, Notice& notice) : m_window(window), m_
 
 Downloads::~Downloads() {
     *m_alive = false;
-    for (auto& dialog : m_dialogs) {
-        dialog->hide();
+    for (auto& d : m_dialogs) {
+        d.delayed.reset();
+        d.dialog->hide();
     }
     m_dialogs.clear();
     // Each one cancels itself as it goes, without calling back.
@@ -97,9 +99,17 @@ void Downloads::on_download_ended(const components::Download* download, Download
 
 void Downloads::ask_with_file_chooser(Gtk::Window& parent, const std::string& suggested_name,
                                       std::function<void(const std::string&)> answer) {
-    auto dialog = Gtk::FileChooserNative::create("Save File", parent, Gtk::FILE_CHOOSER_ACTION_SAVE,
-                                                 "_Save", "_Cancel");
+    // The toolkit's own type, as desktop tools know it, not a subclass of gtkmm's.
+    std::unique_ptr<Gtk::FileChooserDialog> dialog(
+        Glib::wrap(GTK_FILE_CHOOSER_DIALOG(gtk_file_chooser_dialog_new(
+            "Save File", parent.gobj(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr))));
+    dialog->add_button("_Cancel", Gtk::RESPONSE_CANCEL);
+    Gtk::Button* save = dialog->add_button("_Save", Gtk::RESPONSE_ACCEPT);
+    dialog->set_default_response(Gtk::RESPONSE_ACCEPT);
     dialog->set_modal(true);
+    // A window group of its own: its modal grab holds the dialog alone, so the shopper can
+    // still close the window it stands over, and the program with it.
+    Gtk::WindowGroup::create()->add_window(*dialog);
     // A file already there is replaced only when the user says so.
     dialog->set_do_overwrite_confirmation(true);
     const std::string downloads_dir = Glib::get_user_special_dir(Glib::USER_DIRECTORY_DOWNLOAD);
@@ -107,22 +117,25 @@ void Downloads::ask_with_file_chooser(Gtk::Window& parent, const std::string& su
         dialog->set_current_folder(downloads_dir);
     }
     dialog->set_current_name(suggested_name);
-    Gtk::FileChooserNative* raw = dialog.get();
+    Gtk::FileChooserDialog* raw = dialog.get();
     dialog->signal_response().connect(guarded([this, raw, answer](int response) {
         std::string chosen;
         if (response == Gtk::RESPONSE_ACCEPT) {
             chosen = raw->get_filename();
         }
+        raw->hide();
         // Dropped after its own handler has returned.
         Glib::signal_idle().connect_once([this, raw, alive = std::weak_ptr<bool>(m_alive)] {
             if (!alive.expired()) {
-                std::erase_if(m_dialogs, [raw](const auto& d) { return d.get() == raw; });
+                std::erase_if(m_dialogs, [raw](const auto& d) { return d.dialog.get() == raw; });
             }
         });
         answer(chosen);
     }));
-    m_dialogs.push_back(dialog);
-    dialog->show();
+    // It comes where the page was just clicked; a second click there must not save.
+    auto delayed = std::make_unique<DelayedButtons>(*dialog, std::vector<Gtk::Widget*>{save});
+    m_dialogs.push_back({std::move(dialog), std::move(delayed)});
+    raw->show();
 }
 
 // The window of the page the download came from, when it still has one.

@@ -1,7 +1,8 @@
 // The downloads of a main window: where each one goes is asked first, and its end is told.
 #pragma once
 
-#include <gtkmm/filechoosernative.h>
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
 #include <functional>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "components/web_view.h"
+#include "core/page_limits.h"
+#include "main_window/delayed_buttons.h"
 #include "main_window/notice.h"
 
 namespace tradewick {
@@ -21,7 +24,8 @@ using SaveLocationAsker = std::function<void(Gtk::Window& parent, const std::str
                                              std::function<void(const std::string&)> answer)>;
 
 /// Every download of one window's session. Nothing is saved without asking: each download waits
-/// until the user has picked a file (the default asker shows a Gtk::FileChooserNative), goes
+/// until the user has picked a file (the default asker shows a file chooser
+/// whose Save takes no click for a moment; it holds the window's Close back from no one), goes
 /// only there, and is cancelled when the user declines. One is asked about at a time: a download
 /// that comes while the user is asked, or while another dialog of the window is open, is
 /// refused. A notice says when one is saved, refused or has failed.
@@ -64,7 +68,11 @@ class Downloads {
     std::function<bool()> m_other_dialog_open;
     int m_asking = 0;  // questions asked and not yet answered
     std::vector<std::shared_ptr<components::Download>> m_downloads;
-    std::vector<Glib::RefPtr<Gtk::FileChooserNative>> m_dialogs;
+    struct SaveDialog {
+        std::unique_ptr<Gtk::FileChooserDialog> dialog;
+        std::unique_ptr<DelayedButtons> delayed;
+    };
+    std::vector<SaveDialog> m_dialogs;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

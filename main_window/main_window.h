@@ -48,7 +48,7 @@ class MainWindow : public Gtk::Window {
     /// The address most recently requested by a command that requests a page by address.
     const std::string& current_url() const { return strCurrentURL; }
     /// Replaces how the window asks where to save a download: tests answer without a dialog.
-    /// The default shows a Gtk::FileChooserNative; an empty function brings it back.
+    /// The default shows a file chooser; an empty function brings it back.
     void set_save_location_asker(SaveLocationAsker asker) {
         m_downloads.set_asker(std::move(asker));
     }

@@ -293,6 +293,7 @@ TEST_F(ShopperDownloadTest, TheRealSaveDialogOffersTheNameAndDecidesTheDownload)
         ASSERT_TRUE(spin_until_idle());
         GtkWidget* button = button_labelled(GTK_WIDGET(dialog), c.button);
         ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(spin_until([&] { return gtk_widget_is_sensitive(button); }));
         click_middle(*Glib::wrap(button));
         ASSERT_TRUE(spin_until([&] { return toplevels_of_type("GtkFileChooserDialog").empty(); }));
         ASSERT_TRUE(spin_until([&] {
@@ -318,6 +319,55 @@ TEST_F(ShopperDownloadTest, TheRealSaveDialogOffersTheNameAndDecidesTheDownload)
         EXPECT_EQ(read_text_file(recent).find("invoice"), std::string::npos)
             << read_text_file(recent);
     }
+}
+
+// The one save dialog shown, once it is laid out; null when none came.
+GtkWindow* save_dialog() {
+    std::vector<GtkWindow*> dialogs;
+    const bool shown = spin_until([&] {
+        dialogs = toplevels_of_type("GtkFileChooserDialog");
+        return dialogs.size() == 1 && gtk_widget_get_allocated_width(GTK_WIDGET(dialogs[0])) > 1;
+    });
+    return shown ? dialogs[0] : nullptr;
+}
+
+TEST_F(ShopperDownloadTest, SaveTakesNoClickUntilTheDialogHasBeenShownAMoment) {
+    auto access = open("Files\r\n");
+    show_page(access, 0, "Files");
+    click_middle(access.view_widget());
+    GtkWindow* dialog = save_dialog();
+    ASSERT_NE(dialog, nullptr);
+    GtkWidget* save = button_labelled(GTK_WIDGET(dialog), "Save");
+    ASSERT_NE(save, nullptr);
+    TempDir chosen;
+    ASSERT_TRUE(
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), chosen.path().c_str()));
+    // A second click as soon as it is there, where its Save is.
+    ASSERT_TRUE(spin_until([&] { return gtk_widget_get_allocated_width(save) > 1; }));
+    ASSERT_FALSE(gtk_widget_get_sensitive(save)) << "Save took clicks as it appeared";
+    click_middle(*Glib::wrap(save));
+    x_round_trip();
+    ASSERT_TRUE(page_round_trip(access.view_widget()));
+    EXPECT_EQ(toplevels_of_type("GtkFileChooserDialog").size(), 1u) << "the click saved";
+    EXPECT_EQ(access.downloads_under_way(), 1u);
+    EXPECT_TRUE(files_in(chosen.path()).empty());
+    // A moment later it takes the click.
+    ASSERT_TRUE(spin_until([&] { return gtk_widget_is_sensitive(save); }));
+    ASSERT_TRUE(wait_for_frames(GTK_WIDGET(dialog)));
+    click_middle(*Glib::wrap(save));
+    ASSERT_TRUE(spin_until([&] { return access.downloads_under_way() == 0; }));
+    EXPECT_EQ(files_in(chosen.path()), std::set<std::string>{"catalogue.zip"});
+}
+
+TEST_F(ShopperDownloadTest, ClosingTheWindowWithTheSaveDialogOpenClosesIt) {
+    auto access = open("Files\r\n");
+    show_page(access, 0, "Files");
+    click_middle(access.view_widget());
+    ASSERT_NE(save_dialog(), nullptr);
+    // As the window manager's Close does it.
+    ASSERT_EQ(run_program({"wmctrl", "-i", "-c", x_window_of(*m_window)}), 0);
+    EXPECT_TRUE(spin_until([&] { return !m_window->get_visible(); }))
+        << "the window stayed behind its dialog";
 }
 
 TEST_F(ShopperDownloadTest, TenDownloadsAtOnceShowOneSaveDialogAndTheWindowAnswersAfterIt) {
