@@ -383,7 +383,7 @@ TEST_F(ShopperDownloadTest, TenDownloadsAtOnceShowOneSaveDialogAndTheWindowAnswe
         return shown;
     };
     click_middle(access.view_widget());
-    // All ten have started, each from a window of its own; one waits for its answer, the rest
+    // All ten have started, each from a frame of its own; one waits for its answer, the rest
     // were refused and told.
     ASSERT_TRUE(spin_until([&] {
         dialogs();
@@ -392,11 +392,9 @@ TEST_F(ShopperDownloadTest, TenDownloadsAtOnceShowOneSaveDialogAndTheWindowAnswe
         << " started, " << access.downloads_under_way() << " under way, " << seen.size()
         << " dialogs";
     watch.disconnect();
-    EXPECT_EQ(access.title(), "Asked for ten");
+    EXPECT_TRUE(spin_until([&] { return access.title() == "Asked for ten"; })) << access.title();
     EXPECT_TRUE(access.notice().get_visible());
     EXPECT_EQ(access.notice().text(), "Did not save catalogue.zip: another dialog was open");
-    // The windows the page opened for the files are gone.
-    EXPECT_TRUE(spin_until([&] { return access.popups().empty(); })) << access.popups().size();
 
     GtkWindow* dialog = *seen.begin();
     ASSERT_TRUE(wait_for_frames(GTK_WIDGET(dialog)));
