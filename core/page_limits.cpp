@@ -18,12 +18,22 @@ std::string windows_refused_notice(unsigned count) {
                             " more windows of the page: one for each click";
 }
 
-DownloadVerdict DownloadGate::decide(std::string_view page, std::uint64_t actions) {
+void DownloadGate::not_asked() {
+    if (m_decision == Decision::asking) {
+        m_decision = Decision::none;
+    }
+}
+
+void DownloadGate::moved_to(std::string_view page) {
     if (page != m_page) {
         // The answer was for the page that asked; another starts afresh.
         m_page = std::string(page);
         m_decision = Decision::none;
     }
+}
+
+DownloadVerdict DownloadGate::decide(std::string_view page, std::uint64_t actions) {
+    moved_to(page);
     if (m_last_action != actions) {
         m_last_action = actions;
         return DownloadVerdict::proceed;

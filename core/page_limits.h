@@ -45,6 +45,12 @@ class DownloadGate {
     DownloadVerdict decide(std::string_view page, std::uint64_t actions);
     /// The shopper's answer to the question decide() asked for.
     void answer(bool allow);
+    /// The question decide() asked for could not be put (another dialog was open): the next
+    /// download asks it.
+    void not_asked();
+    /// The view shows `page` now: an answer given for another holds no more, even when the
+    /// shopper comes back to it.
+    void moved_to(std::string_view page);
 
   private:
     enum class Decision { none, asking, allowed, blocked };

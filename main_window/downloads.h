@@ -6,6 +6,7 @@
 #include <gtkmm/window.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,9 @@ using SaveLocationAsker = std::function<void(Gtk::Window& parent, const std::str
 /// whose Save takes no click for a moment; it holds the window's Close back from no one), goes
 /// only there, and is cancelled when the user declines. One is asked about at a time: a download
 /// that comes while the user is asked, or while another dialog of the window is open, is
-/// refused. A notice says when one is saved, refused or has failed.
+/// refused. A page that starts another download without a new action of the shopper is asked
+/// about once, in a question that is not modal (Block, the default, or Allow), and the answer
+/// holds for that page. A notice says when one is saved, refused or has failed.
 class Downloads {
   public:
     /// Downloads for `window`, told in `notice`; both must outlive this.
@@ -48,14 +51,24 @@ class Downloads {
     void set_other_dialog_open(std::function<bool()> open) {
         m_other_dialog_open = std::move(open);
     }
+    /// Lets go of what is kept for `view`, which is going: its page's answer and its question.
+    void forget(const components::WebView& view);
     /// True while the user is asked where to save a download.
     bool asking() const { return m_asking > 0; }
     /// The downloads not yet ended.
     std::size_t under_way() const { return m_downloads.size(); }
 
   private:
+    DownloadVerdict judge(components::Download& download);
     void on_destination_needed(const std::weak_ptr<components::Download>& download,
-                               const std::string& suggested_name);
+                               const std::string& suggested_name, DownloadVerdict verdict);
+    DownloadGate& gate_for(components::WebView* view);
+    bool refused_while_asked(components::Download& download, const std::string& name);
+    void ask_where(const std::shared_ptr<components::Download>& download, const std::string& name);
+    void ask_about_several(const std::shared_ptr<components::Download>& download,
+                           const std::string& name);
+    void on_several_answered(bool allow);
+    void drop_several();
     void on_download_ended(const components::Download* download, DownloadEnd end,
                            const std::string& reason);
     void ask_with_file_chooser(Gtk::Window& parent, const std::string& suggested_name,
@@ -73,6 +86,24 @@ class Downloads {
         std::unique_ptr<DelayedButtons> delayed;
     };
     std::vector<SaveDialog> m_dialogs;
+    // Each view's downloads, by the view they came from (null: from none).
+    struct ViewGate {
+        DownloadGate gate;
+        sigc::connection moved;
+    };
+    std::map<const components::WebView*, ViewGate> m_gates;
+    // Whether a page may save several files, asked once at a time.
+    struct SeveralQuestion {
+        const components::WebView* view = nullptr;
+        std::weak_ptr<components::Download> download;  // waiting for the answer
+        std::string name;
+        std::string page;  // the address of the page that asked
+        sigc::connection page_moved;
+        std::unique_ptr<Gtk::MessageDialog> dialog;
+        std::unique_ptr<DelayedButtons> delayed;
+        sigc::connection answer;
+    };
+    std::unique_ptr<SeveralQuestion> m_several;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

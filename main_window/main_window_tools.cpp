@@ -94,6 +94,7 @@ void MainWindow::close_page_tools() {
     brwWebBrowser.set_page_print_gate({});
     for (const auto& popup : m_popups) {
         m_link_question.drop_over(*popup);
+        m_downloads.forget(popup->web_view());
     }
     m_popups.clear();
 }
@@ -140,6 +141,7 @@ void MainWindow::on_popup_closed() {
                 if (popup->closed()) {
                     // A question over a popup that has gone goes with it, unanswered.
                     m_link_question.drop_over(*popup);
+                    m_downloads.forget(popup->web_view());
                 }
             }
             std::erase_if(m_popups, [](const auto& popup) { return popup->closed(); });

@@ -370,6 +370,145 @@ TEST_F(ShopperDownloadTest, ClosingTheWindowWithTheSaveDialogOpenClosesIt) {
         << "the window stayed behind its dialog";
 }
 
+// How many downloads the looping page has tried, from its name; -1 before its first.
+int tries(MainWindowTestAccess& access) {
+    const std::string name = access.view().location_name();
+    return name.rfind("Tried ", 0) == 0 ? std::stoi(name.substr(6)) : -1;
+}
+
+// The question whether the page may save several files, once it is laid out; null when none
+// came.
+GtkWindow* several_files_question() {
+    std::vector<GtkWindow*> dialogs;
+    const bool shown = spin_until([&] {
+        dialogs = message_dialogs();
+        return dialogs.size() == 1 && gtk_widget_get_allocated_width(GTK_WIDGET(dialogs[0])) > 1;
+    });
+    return shown ? dialogs[0] : nullptr;
+}
+
+TEST_F(ShopperDownloadTest, APageThatKeepsDownloadingIsAskedAboutOnceAndBlockHoldsIt) {
+    auto access = open("Downloadloop\r\n");
+    show_page(access, 0, "Keeps Downloading");
+    std::set<GtkWindow*> seen;  // every save dialog that was ever shown
+    auto save_dialogs = [&] {
+        const auto shown = toplevels_of_type("GtkFileChooserDialog");
+        seen.insert(shown.begin(), shown.end());
+        return shown;
+    };
+    click_middle(access.view_widget());
+    // The shopper's click: one save dialog, and Cancel.
+    GtkWindow* dialog = save_dialog();
+    ASSERT_NE(dialog, nullptr);
+    seen.insert(dialog);
+    ASSERT_TRUE(wait_for_frames(GTK_WIDGET(dialog)));
+    GtkWidget* cancel = button_labelled(GTK_WIDGET(dialog), "Cancel");
+    ASSERT_NE(cancel, nullptr);
+    click_middle(*Glib::wrap(cancel));
+    ASSERT_TRUE(spin_until([&] { return save_dialogs().empty(); }));
+
+    // The page goes on without a click: it is asked about once, in a question not modal, with
+    // Block to say.
+    GtkWindow* question = several_files_question();
+    ASSERT_NE(question, nullptr);
+    gchar* text = nullptr;
+    g_object_get(question, "text", &text, nullptr);
+    EXPECT_STREQ(text, "This page wants to save several files");
+    g_free(text);
+    EXPECT_EQ(gtk_window_get_transient_for(question), GTK_WINDOW(m_window->gobj()));
+    EXPECT_FALSE(gtk_window_get_modal(question));
+    GtkWidget* block = button_labelled(GTK_WIDGET(question), "Block");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(gtk_window_get_focus(question), block);
+    EXPECT_EQ(gtk_window_get_default_widget(question), block);
+    const int asked_at = tries(access);
+    ASSERT_TRUE(spin_until([&] {
+        save_dialogs();
+        return tries(access) >= asked_at + 10;
+    })) << tries(access);
+    EXPECT_EQ(seen.size(), 1u) << "a save dialog came back";
+    EXPECT_EQ(message_dialogs().size(), 1u);
+
+    ASSERT_TRUE(wait_for_frames(GTK_WIDGET(question)));
+    click_middle(*Glib::wrap(block));
+    ASSERT_TRUE(spin_until([] { return message_dialogs().empty(); }));
+    // Blocked: the page's further tries bring up nothing.
+    const int blocked_at = tries(access);
+    ASSERT_TRUE(spin_until([&] {
+        save_dialogs();
+        return tries(access) >= blocked_at + 10;
+    })) << tries(access);
+    EXPECT_EQ(seen.size(), 1u) << "a save dialog came back";
+    EXPECT_TRUE(message_dialogs().empty()) << "asked again";
+    EXPECT_TRUE(spin_until([&] { return access.downloads_under_way() == 0; }))
+        << access.downloads_under_way();
+
+    // Home answers while the page goes on trying.
+    click_middle(access.cmdHome());
+    EXPECT_TRUE(spin_until([&] { return access.title() == shopper_home_title && at_rest(access); }))
+        << access.title();
+    EXPECT_TRUE(save_dialogs().empty());
+}
+
+TEST_F(ShopperDownloadTest, AllowLetsThePageGoOnAndHomeAndThePickerAnswerWhileItAsks) {
+    struct Case {
+        const char* name;
+        std::function<void(GtkWindow* question)> answer;
+        bool save_dialog_after;  // the page's download goes on to the save dialog
+    };
+    const Case cases[] = {
+        {"Home, the question left open",
+         [this](GtkWindow*) { click_middle(MainWindowTestAccess(*m_window).cmdHome()); }, false},
+        {"a pick, the question left open",
+         [this](GtkWindow*) { MainWindowTestAccess(*m_window).cboCat().set_selected(1); }, false},
+        {"Allow",
+         [](GtkWindow* question) {
+             GtkWidget* allow = button_labelled(GTK_WIDGET(question), "Allow");
+             ASSERT_NE(allow, nullptr);
+             ASSERT_TRUE(spin_until([&] { return gtk_widget_is_sensitive(allow); }));
+             click_middle(*Glib::wrap(allow));
+         },
+         true},
+    };
+    // Allow comes last: it ends with the window closed.
+    auto access = open("Downloadloop\r\nBlank\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show_page(access, 0, "Keeps Downloading");
+        ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", x_window_of(*m_window)}), 0);
+        click_middle(access.view_widget());
+        GtkWindow* dialog = save_dialog();
+        ASSERT_NE(dialog, nullptr);
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        ASSERT_TRUE(spin_until([] { return toplevels_of_type("GtkFileChooserDialog").empty(); }));
+        GtkWindow* question = several_files_question();
+        ASSERT_NE(question, nullptr);
+        ASSERT_TRUE(wait_for_frames(GTK_WIDGET(question)));
+        c.answer(question);
+        if (c.save_dialog_after) {
+            dialog = save_dialog();
+            ASSERT_NE(dialog, nullptr);
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+            EXPECT_TRUE(message_dialogs().empty());
+            // As the shopper allowed: the page's next one asks where to save again.
+            ASSERT_TRUE(
+                spin_until([] { return toplevels_of_type("GtkFileChooserDialog").empty(); }));
+            ASSERT_NE(save_dialog(), nullptr);
+            // The window's Close still ends it all.
+            ASSERT_EQ(run_program({"wmctrl", "-i", "-c", x_window_of(*m_window)}), 0);
+            EXPECT_TRUE(spin_until([&] { return !m_window->get_visible(); }));
+            return;
+        }
+        // The window went where the shopper asked; the question went with the page.
+        EXPECT_TRUE(spin_until([&] {
+            return access.title() != "Keeps Downloading" && at_rest(access);
+        })) << access.title();
+        EXPECT_TRUE(spin_until([] { return message_dialogs().empty(); }));
+        EXPECT_TRUE(toplevels_of_type("GtkFileChooserDialog").empty());
+        EXPECT_TRUE(spin_until([&] { return access.downloads_under_way() == 0; }));
+    }
+}
+
 TEST_F(ShopperDownloadTest, TenDownloadsAtOnceShowOneSaveDialogAndTheWindowAnswersAfterIt) {
     auto access = open("Tenfiles\r\n");
     show_page(access, 0, "Ten Files");

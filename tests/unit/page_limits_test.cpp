@@ -73,6 +73,28 @@ TEST(PageLimits, DownloadsWithoutANewActionAreAskedAboutOnceAPage) {
     }
 }
 
+TEST(PageLimits, BlockHoldsNoMoreOnceTheViewHasShownAnotherPage) {
+    DownloadGate gate;
+    EXPECT_EQ(gate.decide("a", 1), DownloadVerdict::proceed);
+    EXPECT_EQ(gate.decide("a", 1), DownloadVerdict::ask);
+    gate.answer(false);
+    gate.moved_to("a");  // the page loaded itself again
+    EXPECT_EQ(gate.decide("a", 1), DownloadVerdict::hold);
+    gate.moved_to("home");
+    EXPECT_EQ(gate.decide("a", 1), DownloadVerdict::ask);
+}
+
+TEST(PageLimits, AQuestionNotPutIsAskedByTheNextDownload) {
+    DownloadGate gate;
+    EXPECT_EQ(gate.decide("a", 1), DownloadVerdict::proceed);
+    EXPECT_EQ(gate.decide("a", 1), DownloadVerdict::ask);
+    gate.not_asked();
+    EXPECT_EQ(gate.decide("a", 1), DownloadVerdict::ask);
+    gate.answer(false);
+    gate.not_asked();  // answered: it stays so
+    EXPECT_EQ(gate.decide("a", 1), DownloadVerdict::hold);
+}
+
 TEST(PageLimits, AnAnswerWithNoQuestionChangesNothing) {
     DownloadGate gate;
     EXPECT_EQ(gate.decide("a", 1), DownloadVerdict::proceed);
