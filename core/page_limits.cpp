@@ -24,16 +24,27 @@ void DownloadGate::not_asked() {
     }
 }
 
-void DownloadGate::moved_to(std::string_view page) {
+void DownloadGate::moved_to(std::string_view page, std::uint64_t actions) {
     if (page != m_page) {
         // The answer was for the page that asked; another starts afresh.
+        if (m_decision == Decision::asking || m_decision == Decision::blocked) {
+            m_leaving = actions;
+        } else if (m_leaving != actions) {
+            m_leaving.reset();
+        }
         m_page = std::string(page);
         m_decision = Decision::none;
     }
 }
 
 DownloadVerdict DownloadGate::decide(std::string_view page, std::uint64_t actions) {
-    moved_to(page);
+    moved_to(page, actions);
+    if (m_leaving) {
+        if (*m_leaving == actions) {
+            return DownloadVerdict::hold;  // the page left may still start some as it goes
+        }
+        m_leaving.reset();
+    }
     if (m_last_action != actions) {
         m_last_action = actions;
         return DownloadVerdict::proceed;

@@ -48,15 +48,17 @@ class DownloadGate {
     /// The question decide() asked for could not be put (another dialog was open): the next
     /// download asks it.
     void not_asked();
-    /// The view shows `page` now: an answer given for another holds no more, even when the
-    /// shopper comes back to it.
-    void moved_to(std::string_view page);
+    /// The view shows `page` now, the shopper having made `actions`: an answer given for
+    /// another page holds no more, even when the shopper comes back to it. When the page left
+    /// was asked about or blocked, what it started as it went is held until the next action.
+    void moved_to(std::string_view page, std::uint64_t actions);
 
   private:
     enum class Decision { none, asking, allowed, blocked };
     std::string m_page;
     Decision m_decision = Decision::none;
     std::optional<std::uint64_t> m_last_action;  // the action the last download went on
+    std::optional<std::uint64_t> m_leaving;      // the actions when a blocked page was left
 };
 
 /// The question asked when a page starts several downloads without the shopper.

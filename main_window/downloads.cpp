@@ -57,6 +57,9 @@ void Downloads::start(std::shared_ptr<components::Download> download) {
             on_download_ended(raw, end, reason);
         }));
     m_downloads.push_back(download);
+    if (verdict == DownloadVerdict::proceed) {
+        m_dialog_coming.insert(raw);
+    }
     if (verdict == DownloadVerdict::hold) {
         download->cancel();
     }
@@ -83,7 +86,10 @@ void Downloads::on_destination_needed(const std::weak_ptr<components::Download>&
         return;
     }
     const std::string name = safe_file_name(suggested_name, components::Download::max_name_bytes);
-    if (refused_while_asked(*download, name)) {
+    m_dialog_coming.erase(download.get());
+    // Those that came with it wait for no question while its dialog is still to come.
+    if (refused_while_asked(*download, name) ||
+        (verdict == DownloadVerdict::ask && !m_dialog_coming.empty() && refuse(*download, name))) {
         if (verdict == DownloadVerdict::ask) {
             gate_for(download->view()).not_asked();
         }
@@ -109,20 +115,24 @@ void Downloads::on_destination_needed(const std::weak_ptr<components::Download>&
 DownloadGate& Downloads::gate_for(components::WebView* view) {
     auto [it, made] = m_gates.try_emplace(view);
     if (made && view) {
-        it->second.moved = view->signal_address_changed().connect(
-            guarded([&gate = it->second.gate, view] { gate.moved_to(view->shown_address()); }));
+        it->second.moved =
+            view->signal_address_changed().connect(guarded([&gate = it->second.gate, view] {
+                gate.moved_to(view->shown_address(), view->shopper_actions());
+            }));
     }
     return it->second.gate;
 }
 
 // A page that starts many downloads at once gets one dialog, not a pile of them.
 bool Downloads::refused_while_asked(components::Download& download, const std::string& name) {
-    if (asking() || (m_other_dialog_open && m_other_dialog_open())) {
-        download.cancel();
-        m_notice.show_message(download_refused_notice(name));
-        return true;
-    }
-    return false;
+    return (asking() || (m_other_dialog_open && m_other_dialog_open())) && refuse(download, name);
+}
+
+// Always true, for the conditions above.
+bool Downloads::refuse(components::Download& download, const std::string& name) {
+    download.cancel();
+    m_notice.show_message(download_refused_notice(name));
+    return true;
 }
 
 void Downloads::ask_where(const std::shared_ptr<components::Download>& download,
@@ -231,6 +241,7 @@ void Downloads::forget(const components::WebView& view) {
 
 void Downloads::on_download_ended(const components::Download* download, DownloadEnd end,
                                   const std::string& reason) {
+    m_dialog_coming.erase(download);
     const std::string name =
         download->destination().empty()
             ? safe_file_name(download->suggested_name(), components::Download::max_name_bytes)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ class Downloads {
                                const std::string& suggested_name, DownloadVerdict verdict);
     DownloadGate& gate_for(components::WebView* view);
     bool refused_while_asked(components::Download& download, const std::string& name);
+    bool refuse(components::Download& download, const std::string& name);
     void ask_where(const std::shared_ptr<components::Download>& download, const std::string& name);
     void ask_about_several(const std::shared_ptr<components::Download>& download,
                            const std::string& name);
@@ -104,6 +106,8 @@ class Downloads {
         sigc::connection answer;
     };
     std::unique_ptr<SeveralQuestion> m_several;
+    // Let through, and not yet come to their save dialog.
+    std::set<const components::Download*> m_dialog_coming;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -339,14 +339,14 @@ TEST_F(ShopperDownloadTest, SaveTakesNoClickUntilTheDialogHasBeenShownAMoment) {
     ASSERT_NE(dialog, nullptr);
     GtkWidget* save = button_labelled(GTK_WIDGET(dialog), "Save");
     ASSERT_NE(save, nullptr);
-    TempDir chosen;
-    ASSERT_TRUE(
-        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), chosen.path().c_str()));
     // A second click as soon as it is there, where its Save is.
     ASSERT_TRUE(spin_until([&] { return gtk_widget_get_allocated_width(save) > 1; }));
     ASSERT_FALSE(gtk_widget_get_sensitive(save)) << "Save took clicks as it appeared";
     click_middle(*Glib::wrap(save));
     x_round_trip();
+    TempDir chosen;
+    ASSERT_TRUE(
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), chosen.path().c_str()));
     ASSERT_TRUE(page_round_trip(access.view_widget()));
     EXPECT_EQ(toplevels_of_type("GtkFileChooserDialog").size(), 1u) << "the click saved";
     EXPECT_EQ(access.downloads_under_way(), 1u);
@@ -482,7 +482,9 @@ TEST_F(ShopperDownloadTest, AllowLetsThePageGoOnAndHomeAndThePickerAnswerWhileIt
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
         ASSERT_TRUE(spin_until([] { return toplevels_of_type("GtkFileChooserDialog").empty(); }));
         GtkWindow* question = several_files_question();
-        ASSERT_NE(question, nullptr);
+        ASSERT_NE(question, nullptr)
+            << access.downloads_under_way() << " under way, " << message_dialogs().size()
+            << " questions, tried " << tries(access) << ", notice: " << access.notice().text();
         ASSERT_TRUE(wait_for_frames(GTK_WIDGET(question)));
         c.answer(question);
         if (c.save_dialog_after) {

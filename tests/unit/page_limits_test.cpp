@@ -54,10 +54,14 @@ TEST(PageLimits, DownloadsWithoutANewActionAreAskedAboutOnceAPage) {
          {{"a", 1, V::proceed}, {"a", 1, V::ask, 1}, {"a", 1, V::proceed}, {"a", 1, V::proceed}}},
         {"a new action still counts after Block",
          {{"a", 1, V::proceed}, {"a", 1, V::ask, 0}, {"a", 2, V::proceed}, {"a", 2, V::hold}}},
-        {"another page is asked afresh",
-         {{"a", 1, V::proceed}, {"a", 1, V::ask, 0}, {"b", 1, V::ask}, {"b", 1, V::hold}}},
-        {"a page reloading itself is no new action",
-         {{"a", 1, V::proceed}, {"b", 1, V::ask}, {"a", 1, V::ask}}},
+        {"a page that moves itself elsewhere stays held",
+         {{"a", 1, V::proceed}, {"a", 1, V::ask, 0}, {"b", 1, V::hold}, {"c", 1, V::hold}}},
+        {"a page the shopper went to is asked afresh, after its next action",
+         {{"a", 1, V::proceed},
+          {"a", 1, V::ask, 0},
+          {"b", 2, V::hold},
+          {"b", 3, V::proceed},
+          {"b", 3, V::ask}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,10 +82,39 @@ TEST(PageLimits, BlockHoldsNoMoreOnceTheViewHasShownAnotherPage) {
     EXPECT_EQ(gate.decide("a", 1), DownloadVerdict::proceed);
     EXPECT_EQ(gate.decide("a", 1), DownloadVerdict::ask);
     gate.answer(false);
-    gate.moved_to("a");  // the page loaded itself again
+    gate.moved_to("a", 1);  // the page loaded itself again
     EXPECT_EQ(gate.decide("a", 1), DownloadVerdict::hold);
-    gate.moved_to("home");
-    EXPECT_EQ(gate.decide("a", 1), DownloadVerdict::ask);
+    // The shopper goes home (an action) and comes back (another).
+    gate.moved_to("home", 2);
+    gate.moved_to("a", 3);
+    EXPECT_EQ(gate.decide("a", 3), DownloadVerdict::proceed);
+    EXPECT_EQ(gate.decide("a", 3), DownloadVerdict::ask);
+}
+
+TEST(PageLimits, WhatABlockedPageStartsAsItIsLeftIsHeld) {
+    struct Case {
+        const char* name;
+        int answer;  // 0 Block, 1 Allow, -1 none: the question still open
+        DownloadVerdict on_the_next_page;
+    };
+    const Case cases[] = {
+        {"blocked", 0, DownloadVerdict::hold},
+        {"asked", -1, DownloadVerdict::hold},
+        {"allowed", 1, DownloadVerdict::proceed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DownloadGate gate;
+        EXPECT_EQ(gate.decide("loop", 1), DownloadVerdict::proceed);
+        EXPECT_EQ(gate.decide("loop", 1), DownloadVerdict::ask);
+        if (c.answer >= 0) {
+            gate.answer(c.answer == 1);
+        }
+        gate.moved_to("home", 2);  // Home: an action
+        EXPECT_EQ(gate.decide("home", 2), c.on_the_next_page);
+        // The shopper's next action on the new page counts as ever.
+        EXPECT_EQ(gate.decide("home", 3), DownloadVerdict::proceed);
+    }
 }
 
 TEST(PageLimits, AQuestionNotPutIsAskedByTheNextDownload) {
