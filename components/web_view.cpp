@@ -92,6 +92,9 @@ WebView::Impl::Impl(WebView& owner, Impl* opener, PopupEngine engine) : owner(ow
                      G_CALLBACK(on_load_failed_with_tls_errors), this);
     g_signal_connect(view.get(), "notify::title", G_CALLBACK(on_title_changed), this);
     g_signal_connect(view.get(), "focus", G_CALLBACK(on_focus), this);
+    // Before the page sees them; a page cannot make these.
+    g_signal_connect(view.get(), "button-press-event", G_CALLBACK(on_shopper_input), this);
+    g_signal_connect(view.get(), "key-press-event", G_CALLBACK(on_shopper_input), this);
     navigation.connect();
     watchdog.connect();
     extras.connect(opener ? &opener->extras : nullptr, context.get());
@@ -258,6 +261,11 @@ gboolean WebView::Impl::on_load_failed_with_tls_errors(WebKitWebView*, char* uri
     return TRUE;
 }
 
+gboolean WebView::Impl::on_shopper_input(GtkWidget*, GdkEvent*, gpointer data) {
+    ++static_cast<Impl*>(data)->shopper_actions;
+    return FALSE;
+}
+
 void WebView::Impl::on_title_changed(GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     self->tell_assistive_technologies();
@@ -278,24 +286,32 @@ Gtk::Widget& WebView::widget() {
 }
 
 void WebView::navigate(const std::string& address) {
+    ++m_impl->shopper_actions;
     m_impl->navigation.navigate(address);
 }
 
 void WebView::go_back() {
+    ++m_impl->shopper_actions;
     m_impl->navigation.go_back();
 }
 
 void WebView::go_forward() {
+    ++m_impl->shopper_actions;
     m_impl->navigation.go_forward();
 }
 
 void WebView::refresh() {
+    ++m_impl->shopper_actions;
     m_impl->navigation.refresh();
 }
 
 void WebView::stop() {
     m_impl->failures.stop_retrying();  // a load broken off is not asked for again after Stop
     m_impl->navigation.stop();
+}
+
+std::uint64_t WebView::shopper_actions() const {
+    return m_impl->shopper_actions;
 }
 
 bool WebView::busy() const {

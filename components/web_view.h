@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -106,6 +107,10 @@ class WebView {
     void refresh();
     /// Stops loading, also a navigation asked for that has not started yet.
     void stop();
+
+    /// How many actions of the shopper the view has seen: clicks and keys in it, and the
+    /// commands that load a page (navigate, go_back, go_forward, refresh). A page cannot add to it.
+    std::uint64_t shopper_actions() const;
 
     /// True while a navigation or download of the page is under way, from the moment the
     /// navigation is approved (before BeforeNavigate2 is raised) until its load ends.

@@ -6,6 +6,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "components/web_view.h"
@@ -38,6 +39,10 @@ struct WebView::Impl {
     WebViewWatchdog watchdog{*this};
     WebViewPageExtras extras{*this};
 
+    // The shopper's clicks and keys in the view and the commands that load a page in it: what
+    // lets a page open one window or start one download.
+    std::uint64_t shopper_actions = 0;
+
     WebKitWebView* web_view() const { return view.get(); }
     // Names the view after its page for assistive technologies.
     void tell_assistive_technologies();
@@ -53,6 +58,7 @@ struct WebView::Impl {
     static gboolean on_load_failed_with_tls_errors(WebKitWebView*, char* uri, GTlsCertificate*,
                                                    GTlsCertificateFlags errors, gpointer data);
     static void on_title_changed(GObject*, GParamSpec*, gpointer data);
+    static gboolean on_shopper_input(GtkWidget*, GdkEvent*, gpointer data);
     static gboolean on_focus(GtkWidget* widget, GtkDirectionType direction, gpointer data);
     static gboolean on_tab_to_page(gpointer data);
     static void on_page_focus_cleared(GObject* view, GAsyncResult* result, gpointer data);

@@ -24,6 +24,7 @@ LinkQuestion::LinkQuestion(Notice& notice) : m_notice(notice) {}
 
 LinkQuestion::~LinkQuestion() {
     m_answer.disconnect();
+    m_delayed.reset();
     m_dialog.reset();
 }
 
@@ -52,6 +53,10 @@ void LinkQuestion::ask(const std::string& uri, Gtk::Window& over) {
     m_dialog->set_default_response(Gtk::RESPONSE_CANCEL);
     if (auto* cancel = m_dialog->get_widget_for_response(Gtk::RESPONSE_CANCEL)) {
         m_dialog->set_focus(*cancel);
+    }
+    // It comes where the shopper just clicked; a second click there must not start the program.
+    if (auto* open = m_dialog->get_widget_for_response(Gtk::RESPONSE_ACCEPT)) {
+        m_delayed = std::make_unique<DelayedButtons>(*m_dialog, std::vector<Gtk::Widget*>{open});
     }
     m_uri = uri;
     m_over = &over;
@@ -88,6 +93,7 @@ void LinkQuestion::drop() {
     m_answer.disconnect();
     m_over = nullptr;
     m_uri.clear();
+    m_delayed.reset();
     if (m_dialog) {
         m_dialog->hide();
         Glib::signal_idle().connect_once(

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "main_window/delayed_buttons.h"
 #include "main_window/notice.h"
 
 namespace tradewick {
@@ -15,7 +16,8 @@ namespace tradewick {
 /// Nothing starts before the user has seen which program takes the address, and said so. One
 /// question at a time: a link asked for while one is open is dropped. When no program takes
 /// the link's scheme, or the program cannot be started, the notice says so. The question is
-/// modal over its window, yet closing that window closes the question with it unanswered.
+/// modal over its window, yet closing that window closes the question with it unanswered. Open
+/// takes no click until the question has been shown for a moment; Cancel has the focus.
 class LinkQuestion {
   public:
     /// Questions whose outcome is told in `notice`, which must outlive this.
@@ -39,6 +41,7 @@ class LinkQuestion {
 
     Notice& m_notice;
     std::unique_ptr<Gtk::MessageDialog> m_dialog;
+    std::unique_ptr<DelayedButtons> m_delayed;
     sigc::connection m_answer;
     Gtk::Window* m_over = nullptr;
     std::string m_uri;

@@ -15,6 +15,7 @@
 #include "components/skin_label.h"
 #include "components/twips_layout.h"
 #include "components/web_view.h"
+#include "core/page_limits.h"
 #include "main_window/downloads.h"
 #include "main_window/find_bar.h"
 #include "main_window/link_question.h"
@@ -47,7 +48,7 @@ class MainWindow : public Gtk::Window {
     /// The address most recently requested by a command that requests a page by address.
     const std::string& current_url() const { return strCurrentURL; }
     /// Replaces how the window asks where to save a download: tests answer without a dialog.
-    /// The default shows a Gtk::FileChooserNative; an empty function brings it back.
+    /// The default shows a file chooser; an empty function brings it back.
     void set_save_location_asker(SaveLocationAsker asker) {
         m_downloads.set_asker(std::move(asker));
     }
@@ -88,7 +89,8 @@ class MainWindow : public Gtk::Window {
     void connect_page_tools();
     void place_page_tools();
     void close_page_tools();
-    components::WebView* open_popup(components::WebView& opener, components::PopupEngine engine);
+    components::WebView* open_popup(components::WebView& opener, components::PopupEngine engine,
+                                    OnePerAction& windows);
     components::WebView* on_view_new_window(components::WebView& opener,
                                             components::PopupEngine engine);
     void on_popup_closed();

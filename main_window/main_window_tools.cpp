@@ -49,7 +49,9 @@ void MainWindow::build_page_tools() {
 void MainWindow::connect_page_tools() {
     auto& c = m_connections;
     brwWebBrowser.set_popup_factory(
-        [this](components::PopupEngine engine) { return open_popup(brwWebBrowser, engine); });
+        [this, windows = std::make_shared<OnePerAction>()](components::PopupEngine engine) {
+            return open_popup(brwWebBrowser, engine, *windows);
+        });
     c.push_back(brwWebBrowser.signal_external_link().connect(
         guarded([this](const std::string& uri) { m_link_question.ask(uri, *this); })));
     c.push_back(brwWebBrowser.signal_full_screen_entered().connect(
@@ -102,14 +104,20 @@ void MainWindow::close_page_tools() {
     brwWebBrowser.set_page_print_gate({});
     for (const auto& popup : m_popups) {
         m_link_question.drop_over(*popup);
+        m_downloads.forget(popup->web_view());
     }
     m_popups.clear();
 }
 
 components::WebView* MainWindow::open_popup(components::WebView& opener,
-                                            components::PopupEngine engine) {
+                                            components::PopupEngine engine, OnePerAction& windows) {
     // Called by the engine: nothing may be thrown through it.
     try {
+        // A page that opens windows in a loop gets one for the shopper's click.
+        if (!windows.take(opener.shopper_actions())) {
+            m_notice.show_message(windows_refused_notice(windows.refused()));
+            return nullptr;
+        }
         return on_view_new_window(opener, engine);
     } catch (...) {
         components::report_failure(components::describe_current_exception());
@@ -125,7 +133,9 @@ components::WebView* MainWindow::on_view_new_window(components::WebView& opener,
     // Its pages may open windows of their own and hand links on as the main window's do. The
     // connections end with the popup's view, which goes before this window.
     view.set_popup_factory(
-        [this, &view](components::PopupEngine engine) { return open_popup(view, engine); });
+        [this, &view, windows = std::make_shared<OnePerAction>()](components::PopupEngine engine) {
+            return open_popup(view, engine, *windows);
+        });
     m_print_gate.guard(view);
     view.signal_external_link().connect(
         guarded([this, window = popup.get()](const std::string& uri) {
@@ -144,6 +154,7 @@ void MainWindow::on_popup_closed() {
                 if (popup->closed()) {
                     // A question over a popup that has gone goes with it, unanswered.
                     m_link_question.drop_over(*popup);
+                    m_downloads.forget(popup->web_view());
                 }
             }
             std::erase_if(m_popups, [](const auto& popup) { return popup->closed(); });

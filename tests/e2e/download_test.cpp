@@ -293,6 +293,7 @@ TEST_F(ShopperDownloadTest, TheRealSaveDialogOffersTheNameAndDecidesTheDownload)
         ASSERT_TRUE(spin_until_idle());
         GtkWidget* button = button_labelled(GTK_WIDGET(dialog), c.button);
         ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(spin_until([&] { return gtk_widget_is_sensitive(button); }));
         click_middle(*Glib::wrap(button));
         ASSERT_TRUE(spin_until([&] { return toplevels_of_type("GtkFileChooserDialog").empty(); }));
         ASSERT_TRUE(spin_until([&] {
@@ -320,6 +321,196 @@ TEST_F(ShopperDownloadTest, TheRealSaveDialogOffersTheNameAndDecidesTheDownload)
     }
 }
 
+// The one save dialog shown, once it is laid out; null when none came.
+GtkWindow* save_dialog() {
+    std::vector<GtkWindow*> dialogs;
+    const bool shown = spin_until([&] {
+        dialogs = toplevels_of_type("GtkFileChooserDialog");
+        return dialogs.size() == 1 && gtk_widget_get_allocated_width(GTK_WIDGET(dialogs[0])) > 1;
+    });
+    return shown ? dialogs[0] : nullptr;
+}
+
+TEST_F(ShopperDownloadTest, SaveTakesNoClickUntilTheDialogHasBeenShownAMoment) {
+    auto access = open("Files\r\n");
+    show_page(access, 0, "Files");
+    click_middle(access.view_widget());
+    GtkWindow* dialog = save_dialog();
+    ASSERT_NE(dialog, nullptr);
+    GtkWidget* save = button_labelled(GTK_WIDGET(dialog), "Save");
+    ASSERT_NE(save, nullptr);
+    // A second click as soon as it is there, where its Save is.
+    ASSERT_TRUE(spin_until([&] { return gtk_widget_get_allocated_width(save) > 1; }));
+    ASSERT_FALSE(gtk_widget_get_sensitive(save)) << "Save took clicks as it appeared";
+    click_middle(*Glib::wrap(save));
+    x_round_trip();
+    TempDir chosen;
+    ASSERT_TRUE(
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), chosen.path().c_str()));
+    ASSERT_TRUE(page_round_trip(access.view_widget()));
+    EXPECT_EQ(toplevels_of_type("GtkFileChooserDialog").size(), 1u) << "the click saved";
+    EXPECT_EQ(access.downloads_under_way(), 1u);
+    EXPECT_TRUE(files_in(chosen.path()).empty());
+    // A moment later it takes the click.
+    ASSERT_TRUE(spin_until([&] { return gtk_widget_is_sensitive(save); }));
+    ASSERT_TRUE(wait_for_frames(GTK_WIDGET(dialog)));
+    click_middle(*Glib::wrap(save));
+    ASSERT_TRUE(spin_until([&] { return access.downloads_under_way() == 0; }));
+    EXPECT_EQ(files_in(chosen.path()), std::set<std::string>{"catalogue.zip"});
+}
+
+TEST_F(ShopperDownloadTest, ClosingTheWindowWithTheSaveDialogOpenClosesIt) {
+    auto access = open("Files\r\n");
+    show_page(access, 0, "Files");
+    click_middle(access.view_widget());
+    ASSERT_NE(save_dialog(), nullptr);
+    // As the window manager's Close does it.
+    ASSERT_EQ(run_program({"wmctrl", "-i", "-c", x_window_of(*m_window)}), 0);
+    EXPECT_TRUE(spin_until([&] { return !m_window->get_visible(); }))
+        << "the window stayed behind its dialog";
+}
+
+// How many downloads the looping page has tried, from its name; -1 before its first.
+int tries(MainWindowTestAccess& access) {
+    const std::string name = access.view().location_name();
+    return name.rfind("Tried ", 0) == 0 ? std::stoi(name.substr(6)) : -1;
+}
+
+// The question whether the page may save several files, once it is laid out; null when none
+// came.
+GtkWindow* several_files_question() {
+    std::vector<GtkWindow*> dialogs;
+    const bool shown = spin_until([&] {
+        dialogs = message_dialogs();
+        return dialogs.size() == 1 && gtk_widget_get_allocated_width(GTK_WIDGET(dialogs[0])) > 1;
+    });
+    return shown ? dialogs[0] : nullptr;
+}
+
+TEST_F(ShopperDownloadTest, APageThatKeepsDownloadingIsAskedAboutOnceAndBlockHoldsIt) {
+    auto access = open("Downloadloop\r\n");
+    show_page(access, 0, "Keeps Downloading");
+    std::set<GtkWindow*> seen;  // every save dialog that was ever shown
+    auto save_dialogs = [&] {
+        const auto shown = toplevels_of_type("GtkFileChooserDialog");
+        seen.insert(shown.begin(), shown.end());
+        return shown;
+    };
+    click_middle(access.view_widget());
+    // The shopper's click: one save dialog, and Cancel.
+    GtkWindow* dialog = save_dialog();
+    ASSERT_NE(dialog, nullptr);
+    seen.insert(dialog);
+    ASSERT_TRUE(wait_for_frames(GTK_WIDGET(dialog)));
+    GtkWidget* cancel = button_labelled(GTK_WIDGET(dialog), "Cancel");
+    ASSERT_NE(cancel, nullptr);
+    click_middle(*Glib::wrap(cancel));
+    ASSERT_TRUE(spin_until([&] { return save_dialogs().empty(); }));
+
+    // The page goes on without a click: it is asked about once, in a question not modal, with
+    // Block to say.
+    GtkWindow* question = several_files_question();
+    ASSERT_NE(question, nullptr);
+    gchar* text = nullptr;
+    g_object_get(question, "text", &text, nullptr);
+    EXPECT_STREQ(text, "This page wants to save several files");
+    g_free(text);
+    EXPECT_EQ(gtk_window_get_transient_for(question), GTK_WINDOW(m_window->gobj()));
+    EXPECT_FALSE(gtk_window_get_modal(question));
+    GtkWidget* block = button_labelled(GTK_WIDGET(question), "Block");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(gtk_window_get_focus(question), block);
+    EXPECT_EQ(gtk_window_get_default_widget(question), block);
+    const int asked_at = tries(access);
+    ASSERT_TRUE(spin_until([&] {
+        save_dialogs();
+        return tries(access) >= asked_at + 10;
+    })) << tries(access);
+    EXPECT_EQ(seen.size(), 1u) << "a save dialog came back";
+    EXPECT_EQ(message_dialogs().size(), 1u);
+
+    ASSERT_TRUE(wait_for_frames(GTK_WIDGET(question)));
+    click_middle(*Glib::wrap(block));
+    ASSERT_TRUE(spin_until([] { return message_dialogs().empty(); }));
+    // Blocked: the page's further tries bring up nothing.
+    const int blocked_at = tries(access);
+    ASSERT_TRUE(spin_until([&] {
+        save_dialogs();
+        return tries(access) >= blocked_at + 10;
+    })) << tries(access);
+    EXPECT_EQ(seen.size(), 1u) << "a save dialog came back";
+    EXPECT_TRUE(message_dialogs().empty()) << "asked again";
+    EXPECT_TRUE(spin_until([&] { return access.downloads_under_way() == 0; }))
+        << access.downloads_under_way();
+
+    // Home answers while the page goes on trying.
+    click_middle(access.cmdHome());
+    EXPECT_TRUE(spin_until([&] { return access.title() == shopper_home_title && at_rest(access); }))
+        << access.title();
+    EXPECT_TRUE(save_dialogs().empty());
+}
+
+TEST_F(ShopperDownloadTest, AllowLetsThePageGoOnAndHomeAndThePickerAnswerWhileItAsks) {
+    struct Case {
+        const char* name;
+        std::function<void(GtkWindow* question)> answer;
+        bool save_dialog_after;  // the page's download goes on to the save dialog
+    };
+    const Case cases[] = {
+        {"Home, the question left open",
+         [this](GtkWindow*) { click_middle(MainWindowTestAccess(*m_window).cmdHome()); }, false},
+        {"a pick, the question left open",
+         [this](GtkWindow*) { MainWindowTestAccess(*m_window).cboCat().set_selected(1); }, false},
+        {"Allow",
+         [](GtkWindow* question) {
+             GtkWidget* allow = button_labelled(GTK_WIDGET(question), "Allow");
+             ASSERT_NE(allow, nullptr);
+             ASSERT_TRUE(spin_until([&] { return gtk_widget_is_sensitive(allow); }));
+             click_middle(*Glib::wrap(allow));
+         },
+         true},
+    };
+    // Allow comes last: it ends with the window closed.
+    auto access = open("Downloadloop\r\nBlank\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show_page(access, 0, "Keeps Downloading");
+        ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", x_window_of(*m_window)}), 0);
+        click_middle(access.view_widget());
+        GtkWindow* dialog = save_dialog();
+        ASSERT_NE(dialog, nullptr);
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        ASSERT_TRUE(spin_until([] { return toplevels_of_type("GtkFileChooserDialog").empty(); }));
+        GtkWindow* question = several_files_question();
+        ASSERT_NE(question, nullptr)
+            << access.downloads_under_way() << " under way, " << message_dialogs().size()
+            << " questions, tried " << tries(access) << ", notice: " << access.notice().text();
+        ASSERT_TRUE(wait_for_frames(GTK_WIDGET(question)));
+        c.answer(question);
+        if (c.save_dialog_after) {
+            dialog = save_dialog();
+            ASSERT_NE(dialog, nullptr);
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+            EXPECT_TRUE(message_dialogs().empty());
+            // As the shopper allowed: the page's next one asks where to save again.
+            ASSERT_TRUE(
+                spin_until([] { return toplevels_of_type("GtkFileChooserDialog").empty(); }));
+            ASSERT_NE(save_dialog(), nullptr);
+            // The window's Close still ends it all.
+            ASSERT_EQ(run_program({"wmctrl", "-i", "-c", x_window_of(*m_window)}), 0);
+            EXPECT_TRUE(spin_until([&] { return !m_window->get_visible(); }));
+            return;
+        }
+        // The window went where the shopper asked; the question went with the page.
+        EXPECT_TRUE(spin_until([&] {
+            return access.title() != "Keeps Downloading" && at_rest(access);
+        })) << access.title();
+        EXPECT_TRUE(spin_until([] { return message_dialogs().empty(); }));
+        EXPECT_TRUE(toplevels_of_type("GtkFileChooserDialog").empty());
+        EXPECT_TRUE(spin_until([&] { return access.downloads_under_way() == 0; }));
+    }
+}
+
 TEST_F(ShopperDownloadTest, TenDownloadsAtOnceShowOneSaveDialogAndTheWindowAnswersAfterIt) {
     auto access = open("Tenfiles\r\n");
     show_page(access, 0, "Ten Files");
@@ -333,7 +524,7 @@ TEST_F(ShopperDownloadTest, TenDownloadsAtOnceShowOneSaveDialogAndTheWindowAnswe
         return shown;
     };
     click_middle(access.view_widget());
-    // All ten have started, each from a window of its own; one waits for its answer, the rest
+    // All ten have started, each from a frame of its own; one waits for its answer, the rest
     // were refused and told.
     ASSERT_TRUE(spin_until([&] {
         dialogs();
@@ -342,11 +533,9 @@ TEST_F(ShopperDownloadTest, TenDownloadsAtOnceShowOneSaveDialogAndTheWindowAnswe
         << " started, " << access.downloads_under_way() << " under way, " << seen.size()
         << " dialogs";
     watch.disconnect();
-    EXPECT_EQ(access.title(), "Asked for ten");
+    EXPECT_TRUE(spin_until([&] { return access.title() == "Asked for ten"; })) << access.title();
     EXPECT_TRUE(access.notice().get_visible());
     EXPECT_EQ(access.notice().text(), "Did not save catalogue.zip: another dialog was open");
-    // The windows the page opened for the files are gone.
-    EXPECT_TRUE(spin_until([&] { return access.popups().empty(); })) << access.popups().size();
 
     GtkWindow* dialog = *seen.begin();
     ASSERT_TRUE(wait_for_frames(GTK_WIDGET(dialog)));

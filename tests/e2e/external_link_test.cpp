@@ -62,10 +62,12 @@ class ShopperLinksTest : public ShopperTest {
         return dialogs[0];
     }
 
-    // Clicks the question's button labelled `label` and waits until the question has gone.
+    // Clicks the question's button labelled `label`, once it takes clicks, and waits until the
+    // question has gone.
     static void answer(GtkWindow* question, const char* label) {
         GtkWidget* button = button_labelled(GTK_WIDGET(question), label);
         ASSERT_NE(button, nullptr) << label;
+        ASSERT_TRUE(spin_until([&] { return gtk_widget_is_sensitive(button); })) << label;
         click_middle(*Glib::wrap(button));
         ASSERT_TRUE(spin_until([] { return message_dialogs().empty(); }));
     }
@@ -226,6 +228,36 @@ TEST_F(ShopperLinksTest, TheQuestionNamesTheProgramAndTheAddressAndOnlyOpenStart
         EXPECT_EQ(access.title(), "Pay with the app");
         EXPECT_TRUE(at_rest(access));
     }
+}
+
+TEST_F(ShopperLinksTest, OpenTakesNoClickUntilTheQuestionHasBeenShownAMoment) {
+    auto access = open("Pay\r\n");
+    show_page(access, 0, "Pay with the app");
+    ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", x_window_of(*m_window)}), 0);
+    click_middle(access.view_widget());
+    // A second click as soon as the question is there, where its Open is.
+    std::vector<GtkWindow*> dialogs;
+    GtkWidget* open = nullptr;
+    ASSERT_TRUE(spin_until([&] {
+        dialogs = message_dialogs();
+        open = dialogs.size() == 1 ? button_labelled(GTK_WIDGET(dialogs[0]), "Open") : nullptr;
+        return open && gtk_widget_get_mapped(open) && gtk_widget_get_allocated_width(open) > 1;
+    }));
+    GtkWindow* question = dialogs[0];
+    GtkWidget* cancel = button_labelled(GTK_WIDGET(question), "Cancel");
+    ASSERT_FALSE(gtk_widget_get_sensitive(open)) << "Open took clicks as it appeared";
+    click_middle(*Glib::wrap(open));
+    x_round_trip();
+    ASSERT_TRUE(page_round_trip(access.view_widget()));
+    EXPECT_EQ(message_dialogs().size(), 1u) << "the click answered the question";
+    EXPECT_TRUE(handled().empty());
+    // A moment later it takes the click, and Cancel has kept the focus meanwhile.
+    ASSERT_TRUE(spin_until([&] { return gtk_widget_is_sensitive(open); }));
+    EXPECT_EQ(gtk_window_get_focus(question), cancel);
+    EXPECT_EQ(gtk_window_get_default_widget(question), cancel);
+    answer(question, "Open");
+    EXPECT_TRUE(spin_until([&] { return !handled().empty(); }));
+    EXPECT_EQ(handled(), std::vector<std::string>{"x-tradewick-pay:order/42"});
 }
 
 TEST_F(ShopperLinksTest, ALongAddressIsShownAsTextWithItsStartAndItsEnd) {

@@ -95,5 +95,30 @@ TEST_F(ShopperTest, PopupsGoWithTheMainWindow) {
     m_server->release_all();
 }
 
+TEST_F(ShopperTest, OneClickOpensOneWindowHoweverManyThePageAsksFor) {
+    // The same page twice, so it comes afresh for the second click.
+    auto access = open("Manywindows\r\nManywindows\r\n");
+    for (guint click = 0; click < 2; ++click) {
+        SCOPED_TRACE(click);
+        show_page(access, click, "Many Windows");
+        ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", x_window_of(*m_window)}), 0);
+        click_middle(access.view_widget());
+        // The page has asked for all of them and the one window's page has told it so.
+        ASSERT_TRUE(spin_until([&] { return access.title() == "Asked for 200 - paid"; }))
+            << access.title();
+        ASSERT_TRUE(page_round_trip(access.view_widget()));
+        ASSERT_EQ(access.popups().size(), 1u);
+        EXPECT_TRUE(access.notice().get_visible());
+        EXPECT_EQ(access.notice().text(),
+                  "Did not open 199 more windows of the page: one for each click");
+        // Its page closes it.
+        PopupWindow* popup = access.popups()[0];
+        ASSERT_TRUE(spin_until([&] { return popup->get_mapped() && !popup->web_view().busy(); }));
+        ASSERT_TRUE(wait_for_frames(*popup));
+        click_middle(popup->web_view().widget());
+        ASSERT_TRUE(spin_until([&] { return access.popups().empty(); }));
+    }
+}
+
 }  // namespace
 }  // namespace tradewick
