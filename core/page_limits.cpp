@@ -73,7 +73,7 @@ std::string several_files_question() {
 }
 
 bool ButtonDelay::armed(Clock::time_point now) const {
-    return m_shown && now - *m_shown >= delay;
+    return m_shown && now - *m_shown >= m_delay;
 }
 
 std::chrono::milliseconds ButtonDelay::remaining(Clock::time_point now) const {
@@ -81,7 +81,7 @@ std::chrono::milliseconds ButtonDelay::remaining(Clock::time_point now) const {
         return std::chrono::milliseconds{0};
     }
     // Rounded up, so a timer set to it finds the buttons armed.
-    return std::chrono::ceil<std::chrono::milliseconds>(delay - (now - *m_shown));
+    return std::chrono::ceil<std::chrono::milliseconds>(m_delay - (now - *m_shown));
 }
 
 }  // namespace tradewick

@@ -70,7 +70,9 @@ class ButtonDelay {
   public:
     using Clock = std::chrono::steady_clock;
     /// As long as trusted browsers wait.
-    static constexpr std::chrono::milliseconds delay{500};
+    static constexpr std::chrono::milliseconds usual_delay{500};
+
+    explicit ButtonDelay(std::chrono::milliseconds delay = usual_delay) : m_delay(delay) {}
 
     /// The question has been shown (or shown again) at `now`.
     void shown(Clock::time_point now) { m_shown = now; }
@@ -80,6 +82,7 @@ class ButtonDelay {
     std::chrono::milliseconds remaining(Clock::time_point now) const;
 
   private:
+    std::chrono::milliseconds m_delay;
     std::optional<Clock::time_point> m_shown;
 };
 

@@ -191,7 +191,7 @@ void Downloads::ask_about_several(const std::shared_ptr<components::Download>& d
     m_several->answer = dialog->signal_response().connect(
         guarded([this](int response) { on_several_answered(response == Gtk::RESPONSE_ACCEPT); }));
     m_several->delayed =
-        std::make_unique<DelayedButtons>(*dialog, std::vector<Gtk::Widget*>{allow});
+        std::make_unique<DelayedButtons>(*dialog, std::vector<Gtk::Widget*>{allow}, m_button_delay);
     m_several->dialog = std::move(dialog);
     m_several->dialog->show();
 }
@@ -292,7 +292,8 @@ void Downloads::ask_with_file_chooser(Gtk::Window& parent, const std::string& su
         answer(chosen);
     }));
     // It comes where the page was just clicked; a second click there must not save.
-    auto delayed = std::make_unique<DelayedButtons>(*dialog, std::vector<Gtk::Widget*>{save});
+    auto delayed =
+        std::make_unique<DelayedButtons>(*dialog, std::vector<Gtk::Widget*>{save}, m_button_delay);
     m_dialogs.push_back({std::move(dialog), std::move(delayed)});
     raw->show();
 }

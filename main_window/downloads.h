@@ -5,6 +5,7 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +59,9 @@ class Downloads {
     bool asking() const { return m_asking > 0; }
     /// The downloads not yet ended.
     std::size_t under_way() const { return m_downloads.size(); }
+    /// How long Save and Allow take no click, from the next dialog on (tests make it longer
+    /// than anything a busy machine takes to show one).
+    void set_button_delay(std::chrono::milliseconds delay) { m_button_delay = delay; }
 
   private:
     DownloadVerdict judge(components::Download& download);
@@ -82,6 +86,7 @@ class Downloads {
     SaveLocationAsker m_asker;
     std::function<bool()> m_other_dialog_open;
     int m_asking = 0;  // questions asked and not yet answered
+    std::chrono::milliseconds m_button_delay = ButtonDelay::usual_delay;
     std::vector<std::shared_ptr<components::Download>> m_downloads;
     struct SaveDialog {
         std::unique_ptr<Gtk::FileChooserDialog> dialog;

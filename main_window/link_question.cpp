@@ -56,7 +56,8 @@ void LinkQuestion::ask(const std::string& uri, Gtk::Window& over) {
     }
     // It comes where the shopper just clicked; a second click there must not start the program.
     if (auto* open = m_dialog->get_widget_for_response(Gtk::RESPONSE_ACCEPT)) {
-        m_delayed = std::make_unique<DelayedButtons>(*m_dialog, std::vector<Gtk::Widget*>{open});
+        m_delayed = std::make_unique<DelayedButtons>(*m_dialog, std::vector<Gtk::Widget*>{open},
+                                                     m_button_delay);
     }
     m_uri = uri;
     m_over = &over;

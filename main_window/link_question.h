@@ -5,6 +5,7 @@
 #include <gtkmm/window.h>
 #include <sigc++/connection.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,9 @@ class LinkQuestion {
     void drop_over(const Gtk::Window& window);
     /// True while a question is open.
     bool is_open() const { return m_dialog != nullptr; }
+    /// How long Open takes no click, from the next question on (tests make it longer than
+    /// anything a busy machine takes to show one).
+    void set_button_delay(std::chrono::milliseconds delay) { m_button_delay = delay; }
 
   private:
     void on_dialog_response(int response);
@@ -45,6 +49,7 @@ class LinkQuestion {
     sigc::connection m_answer;
     Gtk::Window* m_over = nullptr;
     std::string m_uri;
+    std::chrono::milliseconds m_button_delay = ButtonDelay::usual_delay;
 };
 
 }  // namespace tradewick

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/page_limits.h"
 #include "program_run.h"
 #include "shopper_fixture.h"
 
@@ -334,14 +335,17 @@ GtkWindow* save_dialog() {
 TEST_F(ShopperDownloadTest, SaveTakesNoClickUntilTheDialogHasBeenShownAMoment) {
     auto access = open("Files\r\n");
     show_page(access, 0, "Files");
+    // The dialog that appears as the page is clicked takes no click on Save: a second click, as
+    // soon as it is there, where its Save is. The wait is made a minute, far beyond the seconds
+    // a busy machine may take between the dialog's showing and that click.
+    access.set_button_delay(60s);
     click_middle(access.view_widget());
     GtkWindow* dialog = save_dialog();
     ASSERT_NE(dialog, nullptr);
     GtkWidget* save = button_labelled(GTK_WIDGET(dialog), "Save");
     ASSERT_NE(save, nullptr);
-    // A second click as soon as it is there, where its Save is.
     ASSERT_TRUE(spin_until([&] { return gtk_widget_get_allocated_width(save) > 1; }));
-    ASSERT_FALSE(gtk_widget_get_sensitive(save)) << "Save took clicks as it appeared";
+    EXPECT_FALSE(gtk_widget_get_sensitive(save)) << "Save took clicks as it appeared";
     click_middle(*Glib::wrap(save));
     x_round_trip();
     TempDir chosen;
@@ -351,7 +355,22 @@ TEST_F(ShopperDownloadTest, SaveTakesNoClickUntilTheDialogHasBeenShownAMoment) {
     EXPECT_EQ(toplevels_of_type("GtkFileChooserDialog").size(), 1u) << "the click saved";
     EXPECT_EQ(access.downloads_under_way(), 1u);
     EXPECT_TRUE(files_in(chosen.path()).empty());
-    // A moment later it takes the click.
+    // Cancel takes its click at once.
+    GtkWidget* cancel = button_labelled(GTK_WIDGET(dialog), "Cancel");
+    ASSERT_NE(cancel, nullptr);
+    click_middle(*Glib::wrap(cancel));
+    ASSERT_TRUE(spin_until([&] { return access.downloads_under_way() == 0; }));
+    EXPECT_TRUE(toplevels_of_type("GtkFileChooserDialog").empty());
+
+    // With the usual wait, Save takes the click once it has passed.
+    access.set_button_delay(ButtonDelay::usual_delay);
+    click_middle(access.view_widget());
+    dialog = save_dialog();
+    ASSERT_NE(dialog, nullptr);
+    save = button_labelled(GTK_WIDGET(dialog), "Save");
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), chosen.path().c_str()));
     ASSERT_TRUE(spin_until([&] { return gtk_widget_is_sensitive(save); }));
     ASSERT_TRUE(wait_for_frames(GTK_WIDGET(dialog)));
     click_middle(*Glib::wrap(save));

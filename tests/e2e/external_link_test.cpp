@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/page_limits.h"
 #include "shopper_fixture.h"
 
 namespace tradewick {
@@ -234,24 +235,42 @@ TEST_F(ShopperLinksTest, OpenTakesNoClickUntilTheQuestionHasBeenShownAMoment) {
     auto access = open("Pay\r\n");
     show_page(access, 0, "Pay with the app");
     ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", x_window_of(*m_window)}), 0);
+    // The question that appears as it is clicked at takes none on Open: a second click, as soon
+    // as the question is there, where its Open is. The wait is made a minute, far beyond the
+    // seconds a busy machine may take between the question's showing and that click.
+    access.set_button_delay(60s);
+    const auto question_with_open = [](GtkWidget*& open) -> GtkWindow* {
+        std::vector<GtkWindow*> dialogs;
+        const bool shown = spin_until([&] {
+            dialogs = message_dialogs();
+            open = dialogs.size() == 1 ? button_labelled(GTK_WIDGET(dialogs[0]), "Open") : nullptr;
+            return open && gtk_widget_get_mapped(open) && gtk_widget_get_allocated_width(open) > 1;
+        });
+        return shown ? dialogs[0] : nullptr;
+    };
     click_middle(access.view_widget());
-    // A second click as soon as the question is there, where its Open is.
-    std::vector<GtkWindow*> dialogs;
     GtkWidget* open = nullptr;
-    ASSERT_TRUE(spin_until([&] {
-        dialogs = message_dialogs();
-        open = dialogs.size() == 1 ? button_labelled(GTK_WIDGET(dialogs[0]), "Open") : nullptr;
-        return open && gtk_widget_get_mapped(open) && gtk_widget_get_allocated_width(open) > 1;
-    }));
-    GtkWindow* question = dialogs[0];
+    GtkWindow* question = question_with_open(open);
+    ASSERT_NE(question, nullptr);
     GtkWidget* cancel = button_labelled(GTK_WIDGET(question), "Cancel");
-    ASSERT_FALSE(gtk_widget_get_sensitive(open)) << "Open took clicks as it appeared";
+    EXPECT_FALSE(gtk_widget_get_sensitive(open)) << "Open took clicks as it appeared";
     click_middle(*Glib::wrap(open));
     x_round_trip();
     ASSERT_TRUE(page_round_trip(access.view_widget()));
     EXPECT_EQ(message_dialogs().size(), 1u) << "the click answered the question";
     EXPECT_TRUE(handled().empty());
-    // A moment later it takes the click, and Cancel has kept the focus meanwhile.
+    // Cancel has the focus and takes its click at once.
+    EXPECT_EQ(gtk_window_get_focus(question), cancel);
+    answer(question, "Cancel");
+    ASSERT_TRUE(page_round_trip(access.view_widget()));
+    EXPECT_TRUE(handled().empty());
+
+    // With the usual wait, Open takes the click once it has passed; Cancel keeps the focus.
+    access.set_button_delay(ButtonDelay::usual_delay);
+    click_middle(access.view_widget());
+    question = question_with_open(open);
+    ASSERT_NE(question, nullptr);
+    cancel = button_labelled(GTK_WIDGET(question), "Cancel");
     ASSERT_TRUE(spin_until([&] { return gtk_widget_is_sensitive(open); }));
     EXPECT_EQ(gtk_window_get_focus(question), cancel);
     EXPECT_EQ(gtk_window_get_default_widget(question), cancel);

@@ -3,6 +3,7 @@
 
 #include <gtkmm/button.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,10 @@ struct MainWindowTestAccess {
     /// The button of a strip, the main window's or a popup's, that leads back to the portal.
     static Gtk::Button& back_to_portal(OriginStrip& strip) { return strip.m_back; }
     std::size_t downloads_under_way() const { return w.m_downloads.under_way(); }
+    void set_button_delay(std::chrono::milliseconds delay) {
+        w.m_downloads.set_button_delay(delay);
+        w.m_link_question.set_button_delay(delay);
+    }
     /// The popups the window holds, closed or not yet destroyed ones included.
     std::vector<PopupWindow*> popups() {
         std::vector<PopupWindow*> out;
