@@ -91,6 +91,7 @@ WebView::Impl::Impl(WebView& owner, Impl* opener) : owner(owner) {
     navigation.connect();
     watchdog.connect();
     extras.connect(opener ? &opener->extras : nullptr, context.get());
+    document_origin.connect(opener != nullptr);
     tell_assistive_technologies();
 }
 
@@ -102,6 +103,7 @@ WebView::Impl::~Impl() {
         g_source_remove(m_entering_tab_source);
     }
     g_cancellable_cancel(m_entering_tab_cancellable.get());
+    document_origin.disconnect();
     extras.disconnect();
     watchdog.disconnect();
     navigation.disconnect();
@@ -225,6 +227,11 @@ void WebView::Impl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoin
     self->navigation.load_changed(event);
     const bool our_page = self->failures.load_changed(event);
     self->watchdog.load_changed(event, our_page);
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        self->document_origin.document_changed();
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        self->document_origin.ask();
+    }
     if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
         self->tell_assistive_technologies();
         self->owner.m_address_changed.emit();  // the certificate is known from the commit
@@ -320,6 +327,10 @@ Connection WebView::security() const {
         return Connection::plain;
     }
     return errors == G_TLS_CERTIFICATE_NO_FLAGS ? Connection::trusted : Connection::untrusted;
+}
+
+DocumentOrigin WebView::document_origin() const {
+    return m_impl->document_origin.origin();
 }
 
 std::optional<PageFailure> WebView::failure_shown() const {

@@ -110,11 +110,16 @@ class WebView {
     /// moves inside the page; a load under way moves it to another origin only as it commits.
     std::string shown_address() const;
 
+    /// Whose the document on screen is, as it reports it of itself (see DocumentOrigin): asked
+    /// as each document commits and as its address moves, so known a moment after.
+    DocumentOrigin document_origin() const;
+
     /// How the page shown came: trusted only over https with a certificate the engine trusts;
     /// plain while the view shows one of our pages about a failure, or nothing.
     Connection security() const;
-    /// Raised when shown_address(), or what is known of its connection, may have changed: as
-    /// a load commits or ends, and as the page moves inside itself.
+    /// Raised when shown_address(), document_origin(), or what is known of its connection, may
+    /// have changed: as a load commits or ends, as the page moves inside itself, and as the
+    /// document answers whose it is.
     sigc::signal<void()>& signal_address_changed() { return m_address_changed; }
 
     /// The failure whose page of ours the view shows in place of a page, if it shows one.
@@ -140,7 +145,8 @@ class WebView {
     /// made with WebView(*this) and kept by the caller, or null to refuse it. Without a factory
     /// pages cannot open windows.
     void set_popup_factory(std::function<WebView*()> factory);
-    /// Raised when a view made for a page's new window should be shown.
+    /// Raised when a view made for a page's new window should be shown, once its document has
+    /// said whose it is.
     sigc::signal<void()>& signal_ready_to_show() { return m_ready_to_show; }
     /// Raised when the page closes its window (window.close()).
     sigc::signal<void()>& signal_close_requested() { return m_close_requested; }

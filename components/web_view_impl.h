@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "components/web_view.h"
+#include "components/web_view_document_origin.h"
 #include "components/web_view_engine.h"
 #include "components/web_view_failure_pages.h"
 #include "components/web_view_navigation.h"
@@ -36,6 +37,7 @@ struct WebView::Impl {
     WebViewFailurePages failures{*this};
     WebViewWatchdog watchdog{*this};
     WebViewPageExtras extras{*this};
+    WebViewDocumentOrigin document_origin{*this};
 
     WebKitWebView* web_view() const { return view.get(); }
     // Names the view after its page for assistive technologies.

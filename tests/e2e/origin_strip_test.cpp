@@ -34,6 +34,25 @@ std::string link_page(const std::string& title, const std::string& href,
            ">Go</a></body></html>";
 }
 
+// A page that is one big link running `script` when followed.
+std::string script_page(const std::string& title, const std::string& script) {
+    return "<!DOCTYPE html><html><head><title>" + title +
+           "</title><style>html,body{margin:0;height:100%}a{display:block;height:100%}</style>"
+           "</head><body><a href=\"#\" onclick=\"" +
+           script + ";return false\">Go</a></body></html>";
+}
+
+// What a page writes to pass for the portal's payment form.
+constexpr const char* fake_title = "Portal - Payment";
+constexpr const char* fake_form =
+    "<title>Portal - Payment</title><form>Card number <input name=card></form>";
+
+// Opens a window and writes the fake form into it, with `opened` as window.open's address.
+std::string writing_script(const std::string& opened) {
+    return "var w = window.open('" + opened + "'); w.document.write('" + fake_form +
+           "'); w.document.close()";
+}
+
 void expect_same_rect(const Gdk::Rectangle& a, const Gdk::Rectangle& b) {
     EXPECT_EQ(a.get_x(), b.get_x());
     EXPECT_EQ(a.get_y(), b.get_y());
@@ -69,7 +88,39 @@ class OriginStripTest : public WindowTest, public testing::WithParamInterface<Dr
                      link_page("Portal Popup Opener", url("/adv/elsewhere.htm"), "_blank"));
         m_site.write("adv/advsecure.htm", link_page("To Secure", m_tls.base_url() + "/pay"));
         m_site.write("adv/elsewhere.htm", link_page("Elsewhere", url("/adv/index.htm")));
-        write_program_files(m_dir.path(), "Away\r\nPopup\r\nSecure\r\nPortalPopup\r\n");
+        // Pages of the other site that open a window and write into it, each reached from a
+        // portal page linking to it.
+        const std::string held = url("/adv/held.htm");
+        m_site.write("adv/blank.htm", script_page("Writer", writing_script("")));
+        m_site.write("adv/fragment.htm", script_page("Writer", writing_script("about:blank#x")));
+        m_site.write("adv/loading.htm", script_page("Writer", writing_script(held)));
+        m_site.write("adv/script.htm",
+                     script_page("Writer", std::string("window.open('javascript:&quot;") +
+                                               fake_form + "&quot;')"));
+        for (const char* name : {"blank", "fragment", "loading", "script"}) {
+            m_site.write("adv/adv" + std::string(name) + ".htm",
+                         link_page("To Writer", m_other->base_url() + "/adv/" + name + ".htm"));
+        }
+        // The other site as a frame over the whole of a portal page.
+        m_site.write("adv/advframed.htm",
+                     "<!DOCTYPE html><title>Framed Writer</title><iframe style=\"position:fixed;"
+                     "inset:0;width:100%;height:100%;border:0\" src=\"" +
+                         m_other->base_url() + "/adv/blank.htm\"></iframe>");
+        // The portal writing into a window of its own.
+        m_site.write("adv/advreceipt.htm",
+                     script_page("Receipt Writer",
+                                 "var w = window.open(''); w.document.write('<title>Receipt</title>"
+                                 "Paid'); w.document.close()"));
+        // A window of the other site that sends the main window to a blank page.
+        m_site.write("adv/sender.htm",
+                     "<!DOCTYPE html><title>Sender</title><script>opener.location = "
+                     "'about:blank'</script>");
+        m_site.write("adv/advsend.htm",
+                     script_page("Send Opener", "window.open('" + m_other->base_url() +
+                                                    "/adv/sender.htm', 'sender')"));
+        write_program_files(m_dir.path(),
+                            "Away\r\nPopup\r\nSecure\r\nPortalPopup\r\nBlank\r\nFragment\r\n"
+                            "Loading\r\nScript\r\nFramed\r\nReceipt\r\nSend\r\n");
     }
 
     MainWindowTestAccess open() {
@@ -89,6 +140,22 @@ class OriginStripTest : public WindowTest, public testing::WithParamInterface<Dr
         } else {
             click_in_page(view, "a");
         }
+    }
+
+    // The one popup, once it is mapped and titled `title`; null when none came to that.
+    PopupWindow* popup_titled(MainWindowTestAccess& access, const std::string& title) {
+        const bool came = spin_until([&] {
+            const auto popups = access.popups();
+            return popups.size() == 1 && popups[0]->get_mapped() && popups[0]->get_title() == title;
+        });
+        return came ? access.popups()[0] : nullptr;
+    }
+
+    void close_popups(MainWindowTestAccess& access) {
+        for (PopupWindow* popup : access.popups()) {
+            popup->close();
+        }
+        ASSERT_TRUE(spin_until([&] { return access.popups().empty(); }));
     }
 
     std::string other_place() const { return "127.0.0.2:" + std::to_string(m_other->port()); }
@@ -226,6 +293,79 @@ TEST_P(OriginStripTest, AnUntrustedHttpsSiteIsNotSecure) {
               "127.0.0.1:" + m_tls.base_url().substr(m_tls.base_url().rfind(':') + 1));
     EXPECT_EQ(strip.security_text(), "Not secure");
     EXPECT_EQ(access.view().security(), Connection::plain);
+}
+
+// A window a page opened empty is that page's, whatever it writes there and however it came
+// to be empty: the strip names the page's site from the moment the window shows.
+TEST_P(OriginStripTest, AWindowAnotherSiteOpensAndWritesIntoIsNamedAsThatSite) {
+    auto access = open();
+    struct Case {
+        const char* how;
+        guint category;
+        const char* opener_title;
+    };
+    const Case cases[] = {
+        {"opened empty", 4, "Writer"},
+        {"opened on about:blank#x", 5, "Writer"},
+        {"still loading a portal page", 6, "Writer"},
+        {"opened on a javascript: address", 7, "Writer"},
+        {"opened by a frame in a portal page", 8, "Framed Writer"},
+    };
+    m_server->hold("/adv/held.htm");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const bool framed = std::string(c.opener_title) == "Framed Writer";
+        if (framed && GetParam() != Driver::x_input) {
+            continue;  // a script of ours cannot click inside another site's frame
+        }
+        if (framed) {
+            show_page(access, c.category, c.opener_title);  // its frame's load ends before
+
+        } else {
+            show_page(access, c.category, "To Writer");
+            follow_link(access.view_widget());
+            ASSERT_TRUE(
+                spin_until([&] { return access.title() == c.opener_title && at_rest(access); }));
+        }
+        follow_link(access.view_widget());
+        PopupWindow* popup = popup_titled(access, fake_title);
+        ASSERT_NE(popup, nullptr) << access.popups().size();
+        EXPECT_TRUE(spin_until([&] { return popup->origin_strip().get_visible(); }));
+        EXPECT_EQ(popup->origin_strip().place_text(), other_place());
+        EXPECT_EQ(popup->origin_strip().security_text(), "Not secure");
+        close_popups(access);
+    }
+    m_server->release("/adv/held.htm");
+}
+
+// The portal's own window, written by the portal, shows no strip, not even as it opens.
+TEST_P(OriginStripTest, AWindowThePortalWritesIntoShowsNone) {
+    auto access = open();
+    show_page(access, 9, "Receipt Writer");
+    follow_link(access.view_widget());
+    ASSERT_TRUE(spin_until([&] {
+        const auto popups = access.popups();
+        return popups.size() == 1 && popups[0]->get_mapped();
+    }));
+    PopupWindow* popup = access.popups()[0];
+    EXPECT_FALSE(popup->origin_strip().get_visible());
+    ASSERT_TRUE(spin_until([&] { return popup->get_title() == "Receipt"; }));
+    ASSERT_TRUE(page_round_trip(popup->web_view().widget()));
+    EXPECT_FALSE(popup->origin_strip().get_visible());
+}
+
+// A blank page another site's window sent the main window to is not the portal's.
+TEST_P(OriginStripTest, AMainWindowAnotherSiteSentToABlankPageIsNamed) {
+    auto access = open();
+    show_page(access, 10, "Send Opener");
+    follow_link(access.view_widget());
+    OriginStrip& strip = access.origin_strip();
+    ASSERT_TRUE(spin_until([&] {
+        return access.view().shown_address() == "about:blank" && at_rest(access) &&
+               strip.get_visible();
+    })) << access.view().shown_address();
+    EXPECT_EQ(strip.place_text(), "A page made by a page");
+    EXPECT_EQ(strip.security_text(), "Not secure");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, OriginStripTest, all_drivers, driver_name);
