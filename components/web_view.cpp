@@ -67,6 +67,7 @@ gboolean Timeout::on_fire(gpointer data) {
 
 WebView::Impl::Impl(WebView& owner, Impl* opener) : owner(owner) {
     if (opener) {
+        portal_base = opener->portal_base;
         // The related view brings the opener's context and page process along.
         view.reset(construct_webkit_view("related-view", opener->view.get()));
     } else {
@@ -335,6 +336,10 @@ DocumentOrigin WebView::document_origin() const {
 
 std::optional<PageFailure> WebView::failure_shown() const {
     return m_impl->failures.shown();
+}
+
+void WebView::set_portal_base(std::string portal_base) {
+    m_impl->portal_base = std::move(portal_base);
 }
 
 void WebView::set_answer_limit(std::chrono::milliseconds limit) {

@@ -126,6 +126,9 @@ class WebView {
     /// A failed load, an error answer with no page of its own, a refused certificate or the
     /// end of the page engine each show one; a stopped or replaced load shows none.
     std::optional<PageFailure> failure_shown() const;
+    /// The portal's address (scheme, host and port count), for this view and those made from it
+    /// afterwards: our page about a failure elsewhere names that site's host, not the portal.
+    void set_portal_base(std::string portal_base);
     /// How long a page may take to begin its answer before the view gives up on it and
     /// says the portal did not answer; 30 seconds unless set.
     void set_answer_limit(std::chrono::milliseconds limit);

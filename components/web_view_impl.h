@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string>
 
 #include "components/web_view.h"
 #include "components/web_view_document_origin.h"
@@ -31,6 +32,8 @@ struct WebView::Impl {
     GObjectPtr<WebKitWebContext> context;
     GObjectPtr<WebKitWebView> view;
     Gtk::Widget* widget = nullptr;  // gtkmm's wrapper, owned by the C object
+    // The portal's address; our pages about a failure elsewhere name that site instead.
+    std::string portal_base;
 
     // Declared after the view: they go first, and their timers with them.
     WebViewNavigation navigation{*this};

@@ -36,6 +36,7 @@ MainWindow::MainWindow(MainWindowSettings settings)
     : m_settings(std::move(settings)),
       m_origin_strip(brwWebBrowser, m_settings.portal_base, help_page_uri(m_settings.program_dir),
                      [this] { go_to(start_page_address(m_settings.portal_base)); }) {
+    brwWebBrowser.set_portal_base(m_settings.portal_base);
     // The program keeps no history: no file chooser it opens, for a download or for a page's
     // upload, may add the file to the desktop's recent files.
     Gtk::Settings::get_for_screen(get_screen())->property_gtk_recent_files_enabled() = false;

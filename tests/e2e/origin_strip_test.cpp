@@ -118,9 +118,11 @@ class OriginStripTest : public WindowTest, public testing::WithParamInterface<Dr
         m_site.write("adv/advsend.htm",
                      script_page("Send Opener", "window.open('" + m_other->base_url() +
                                                     "/adv/sender.htm', 'sender')"));
+        // Nothing listens on that port of the other address, in this test's own network.
+        m_site.write("adv/advgone.htm", link_page("To Nowhere", "http://127.0.0.2:2/adv/x.htm"));
         write_program_files(m_dir.path(),
                             "Away\r\nPopup\r\nSecure\r\nPortalPopup\r\nBlank\r\nFragment\r\n"
-                            "Loading\r\nScript\r\nFramed\r\nReceipt\r\nSend\r\n");
+                            "Loading\r\nScript\r\nFramed\r\nReceipt\r\nSend\r\nGone\r\n");
     }
 
     MainWindowTestAccess open() {
@@ -366,6 +368,21 @@ TEST_P(OriginStripTest, AMainWindowAnotherSiteSentToABlankPageIsNamed) {
     })) << access.view().shown_address();
     EXPECT_EQ(strip.place_text(), "A page made by a page");
     EXPECT_EQ(strip.security_text(), "Not secure");
+}
+
+// Our page about another site that failed names that site, not the portal.
+TEST_P(OriginStripTest, AnotherSiteThatCannotBeReachedIsNamedOnOurPage) {
+    auto access = open();
+    show_page(access, 11, "To Nowhere");
+    follow_link(access.view_widget());
+    ASSERT_TRUE(spin_until([&] {
+        return access.view().failure_shown().has_value() && at_rest(access);
+    })) << access.title();
+    EXPECT_EQ(access.view().failure_shown()->problem, LoadProblem::unreachable);
+    // The window's title is our page's headline.
+    EXPECT_TRUE(spin_until([&] { return access.title() == "127.0.0.2 could not be reached"; }))
+        << access.title();
+    EXPECT_EQ(access.origin_strip().place_text(), "127.0.0.2:2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, OriginStripTest, all_drivers, driver_name);
