@@ -211,10 +211,9 @@ void MainWindow::on_frmMain_resize() {
     if (!result) {
         return;
     }
-    auto view = m_client_area.rect(brwWebBrowser.widget());
-    view.width = result->browser_width;
-    view.height = result->browser_height;
-    m_client_area.set_rect(brwWebBrowser.widget(), view);
+    // The view's place; the origin strip, while it shows, takes the top of it.
+    m_view_slot.width = result->browser_width;
+    m_view_slot.height = result->browser_height;
     place_page_tools();
 
     auto frame = m_client_area.rect(fraBrowser);

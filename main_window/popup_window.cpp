@@ -24,11 +24,11 @@ PopupWindow::PopupWindow(components::WebView& opener, components::Skin& skin,
     set_title("");
     set_default_size(default_width, default_height);
     set_icon_name("tradewick");
-    m_overlay.add(m_view.widget());
-    m_strip.set_valign(Gtk::ALIGN_START);
-    m_overlay.add_overlay(m_strip);
-    add(m_overlay);
-    m_overlay.show_all();  // the strip stays as the page has it
+    // The page starts below the strip, which takes its own room while it shows.
+    m_column.pack_start(m_strip, false, false);
+    m_column.pack_start(m_view.widget(), true, true);
+    add(m_column);
+    m_column.show_all();  // the strip stays as the page has it
 
     auto& c = m_connections;
     c.push_back(
@@ -48,8 +48,8 @@ PopupWindow::~PopupWindow() {
         c.disconnect();
     }
     remove();
-    m_overlay.Gtk::Container::remove(m_strip);
-    m_overlay.Gtk::Container::remove(m_view.widget());
+    m_column.remove(m_strip);
+    m_column.remove(m_view.widget());
 }
 
 void PopupWindow::on_view_ready_to_show() {

@@ -2,7 +2,7 @@
 // payment or sign-in page.
 #pragma once
 
-#include <gtkmm/overlay.h>
+#include <gtkmm/box.h>
 #include <gtkmm/window.h>
 
 #include <string>
@@ -21,7 +21,7 @@ namespace tradewick {
 class PopupWindow : public Gtk::Window {
   public:
     /// Makes the window for a page shown in `opener`, dressed with `skin`; hidden until the
-    /// page is ready to be shown. Over its view stands the strip that names a page from
+    /// page is ready to be shown. Above its view stands the strip that names a page from
     /// anywhere but `portal_base` or `help_page`'s folder; its button loads the portal's
     /// start page in this window.
     PopupWindow(components::WebView& opener, components::Skin& skin, const std::string& portal_base,
@@ -31,7 +31,7 @@ class PopupWindow : public Gtk::Window {
 
     /// The view in the window.
     components::WebView& web_view() { return m_view; }
-    /// The strip over the view.
+    /// The strip above the view.
     OriginStrip& origin_strip() { return m_strip; }
     /// True once the window has closed, by the page, the user or the window manager; its owner
     /// may destroy it then (not from inside its own handlers).
@@ -54,7 +54,7 @@ class PopupWindow : public Gtk::Window {
     sigc::signal<void()> m_signal_closed;
     std::vector<sigc::connection> m_connections;
     components::WebView m_view;
-    Gtk::Overlay m_overlay;  // the strip over the view, which keeps its whole size
+    Gtk::Box m_column{Gtk::ORIENTATION_VERTICAL};  // the strip, while it shows, above the view
     OriginStrip m_strip;
 };
 

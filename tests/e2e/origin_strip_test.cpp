@@ -16,6 +16,7 @@
 #include "window_access.h"
 #include "window_fixture.h"
 #include "x_input.h"
+#include "x_screen.h"
 
 namespace tradewick {
 namespace {
@@ -60,14 +61,23 @@ void expect_same_rect(const Gdk::Rectangle& a, const Gdk::Rectangle& b) {
     EXPECT_EQ(a.get_height(), b.get_height());
 }
 
-// The strip lies along the top of the view, as wide as it and slim.
-void expect_over_top_of(Gtk::Widget& strip, Gtk::Widget& view, Gtk::Widget& window) {
+// The strip and the view below it share `place`, the view's place without the strip: the
+// strip slim along its top at the height it asks for, the page from its lower edge down.
+void expect_above(Gtk::Widget& strip, Gtk::Widget& view, Gtk::Widget& window,
+                  const Gdk::Rectangle& place) {
     const Gdk::Rectangle s = bounds_in(strip, window), v = bounds_in(view, window);
-    EXPECT_NEAR(s.get_y(), v.get_y(), 1);
-    EXPECT_NEAR(s.get_x(), v.get_x(), 1);
-    EXPECT_NEAR(s.get_width(), v.get_width(), 1);
+    int minimum = 0, natural = 0;
+    strip.get_preferred_height(minimum, natural);
+    EXPECT_NEAR(s.get_height(), natural, 1);
     EXPECT_GT(s.get_height(), 0);
-    EXPECT_LT(s.get_height(), v.get_height() / 4);
+    EXPECT_LT(s.get_height(), place.get_height() / 4);
+    EXPECT_EQ(s.get_y(), place.get_y());
+    EXPECT_EQ(v.get_y(), s.get_y() + s.get_height());
+    EXPECT_EQ(v.get_y() + v.get_height(), place.get_y() + place.get_height());
+    for (const Gdk::Rectangle& r : {s, v}) {
+        EXPECT_EQ(r.get_x(), place.get_x());
+        EXPECT_EQ(r.get_width(), place.get_width());
+    }
 }
 
 class OriginStripTest : public WindowTest, public testing::WithParamInterface<Driver> {
@@ -118,11 +128,19 @@ class OriginStripTest : public WindowTest, public testing::WithParamInterface<Dr
         m_site.write("adv/advsend.htm",
                      script_page("Send Opener", "window.open('" + m_other->base_url() +
                                                     "/adv/sender.htm', 'sender')"));
+        // A page of the other site whose top is a red band, and the way there and back.
+        m_site.write("adv/band.htm",
+                     "<!DOCTYPE html><title>Band</title><style>html,body{margin:0;height:100%;"
+                     "background:#fff}a{display:block;height:100%}</style><a href=\"" +
+                         url("/adv/advband.htm") +
+                         "\"><div style=\"height:8px;background:#f00\"></div></a>");
+        m_site.write("adv/advband.htm",
+                     link_page("To Band", m_other->base_url() + "/adv/band.htm"));
         // Nothing listens on that port of the other address, in this test's own network.
         m_site.write("adv/advgone.htm", link_page("To Nowhere", "http://127.0.0.2:2/adv/x.htm"));
         write_program_files(m_dir.path(),
                             "Away\r\nPopup\r\nSecure\r\nPortalPopup\r\nBlank\r\nFragment\r\n"
-                            "Loading\r\nScript\r\nFramed\r\nReceipt\r\nSend\r\nGone\r\n");
+                            "Loading\r\nScript\r\nFramed\r\nReceipt\r\nSend\r\nGone\r\nBand\r\n");
     }
 
     MainWindowTestAccess open() {
@@ -174,7 +192,6 @@ TEST_P(OriginStripTest, NamesAnotherOriginOverTheViewUntilTheShopperIsBackOnTheP
     ASSERT_TRUE(wait_for_frames(*m_window));
     const Gdk::Rectangle view_before = bounds_in(access.view_widget(), *m_window);
     const Gdk::Rectangle frame_before = bounds_in(access.frame(), *m_window);
-    const TwipsRect view_rect = access.client_area().rect(access.view_widget());
 
     // The help page is ours.
     press(GetParam(), *m_window, access.mnuHelp());
@@ -191,12 +208,10 @@ TEST_P(OriginStripTest, NamesAnotherOriginOverTheViewUntilTheShopperIsBackOnTheP
     EXPECT_EQ(strip.security_text(), "Not secure");
     EXPECT_EQ(access.view().security(), Connection::plain);
 
-    // Over the top of the view; the view and the header keep their places and sizes.
+    // In the view's place, above the page; the header keeps its place and size.
     ASSERT_TRUE(wait_for_frames(*m_window));
-    expect_over_top_of(strip, access.view_widget(), *m_window);
-    expect_same_rect(bounds_in(access.view_widget(), *m_window), view_before);
+    expect_above(strip, access.view_widget(), *m_window, view_before);
     expect_same_rect(bounds_in(access.frame(), *m_window), frame_before);
-    EXPECT_EQ(access.client_area().rect(access.view_widget()), view_rect);
     if (const char* path = std::getenv("TWK_ORIGIN_STRIP_SCREENSHOT")) {
         Rendering shot = render(*m_window);
         Gdk::Pixbuf::create_from_data(shot.rgba.data(), Gdk::COLORSPACE_RGB, true, 8, shot.width,
@@ -233,6 +248,7 @@ TEST_P(OriginStripTest, NamesAnotherOriginOverTheViewUntilTheShopperIsBackOnTheP
     ASSERT_TRUE(spin_until([&] { return access.title() == "To Elsewhere" && at_rest(access); }))
         << access.title();
     EXPECT_FALSE(strip.get_visible());
+    ASSERT_TRUE(wait_for_frames(*m_window));
     expect_same_rect(bounds_in(access.view_widget(), *m_window), view_before);
 }
 
@@ -264,9 +280,9 @@ TEST_P(OriginStripTest, APopupOnAnotherOriginShowsItAndItsButtonLoadsThePortalTh
     EXPECT_EQ(strip.place_text(), other_place());
     EXPECT_EQ(strip.security_text(), "Not secure");
     ASSERT_TRUE(wait_for_frames(*popup));
-    expect_over_top_of(strip, popup->web_view().widget(), *popup);
-    // The view fills the window still: the strip lies over it.
-    EXPECT_NEAR(bounds_in(popup->web_view().widget(), *popup).get_height(), popup->get_height(), 1);
+    // The strip and the page below it fill the window.
+    expect_above(strip, popup->web_view().widget(), *popup,
+                 Gdk::Rectangle(0, 0, popup->get_allocated_width(), popup->get_allocated_height()));
     EXPECT_FALSE(access.origin_strip().get_visible());  // the main window is on the portal
 
     press(GetParam(), *popup, MainWindowTestAccess::back_to_portal(strip));
@@ -383,6 +399,51 @@ TEST_P(OriginStripTest, AnotherSiteThatCannotBeReachedIsNamedOnOurPage) {
     EXPECT_TRUE(spin_until([&] { return access.title() == "127.0.0.2 could not be reached"; }))
         << access.title();
     EXPECT_EQ(access.origin_strip().place_text(), "127.0.0.2:2");
+}
+
+// The top of the page shows below the strip, which stands at the same height each time it
+// shows again.
+TEST_P(OriginStripTest, ThePageStartsBelowTheStripAtTheSameHeightEachTime) {
+    TWK_REQUIRE_X();  // the pixels are read from the X server
+    auto access = open();
+    OriginStrip& strip = access.origin_strip();
+    ASSERT_TRUE(wait_for_frames(*m_window));
+    const Gdk::Rectangle place = bounds_in(access.view_widget(), *m_window);
+    show_page(access, 12, "To Band");
+    int first_height = 0;
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE("time " + std::to_string(time));
+        follow_link(access.view_widget());
+        ASSERT_TRUE(spin_until([&] {
+            return access.title() == "Band" && at_rest(access) && strip.get_visible();
+        })) << access.title();
+        ASSERT_TRUE(page_round_trip(access.view_widget()));
+        ASSERT_TRUE(wait_for_frames(*m_window));
+        expect_above(strip, access.view_widget(), *m_window, place);
+        const int height = strip.get_allocated_height();
+        if (time == 1) {
+            first_height = height;
+        }
+        EXPECT_EQ(height, first_height);
+        // Just below the strip lies the band the page starts with, and below that the page.
+        const Screenshot shot = screenshot(*m_window);
+        const Gdk::Rectangle s = box_in_window(strip);
+        const int scale = m_window->get_scale_factor();
+        const int x = s.get_x() + s.get_width() / 2, below = s.get_y() + s.get_height();
+        ASSERT_TRUE(shot.contains(x, below + 12 * scale));
+        EXPECT_TRUE(near_colour(shot.at(x, below + 2 * scale), 0xff0000u))
+            << std::hex << shot.at(x, below + 2 * scale);
+        EXPECT_TRUE(near_colour(shot.at(x, below + 6 * scale), 0xff0000u))
+            << std::hex << shot.at(x, below + 6 * scale);
+        EXPECT_TRUE(near_colour(shot.at(x, below + 12 * scale), 0xffffffu))
+            << std::hex << shot.at(x, below + 12 * scale);
+        follow_link(access.view_widget());
+        ASSERT_TRUE(spin_until([&] {
+            return access.title() == "To Band" && at_rest(access) && !strip.get_visible();
+        })) << access.title();
+        ASSERT_TRUE(wait_for_frames(*m_window));
+        expect_same_rect(bounds_in(access.view_widget(), *m_window), place);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, OriginStripTest, all_drivers, driver_name);
