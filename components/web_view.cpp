@@ -230,7 +230,10 @@ void WebView::Impl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoin
     self->watchdog.load_changed(event, our_page);
     if (event == WEBKIT_LOAD_COMMITTED) {
         self->document_origin.document_changed();
-    } else if (event == WEBKIT_LOAD_FINISHED) {
+    } else if (event == WEBKIT_LOAD_FINISHED && !self->navigation.busy() &&
+               !self->failures.our_page_starting()) {
+        // Not as the next load starts (our page about a failure): a script run before a load
+        // has its answer can break the load off.
         self->document_origin.ask();
     }
     if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {

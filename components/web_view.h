@@ -111,7 +111,8 @@ class WebView {
     std::string shown_address() const;
 
     /// Whose the document on screen is, as it reports it of itself (see DocumentOrigin): asked
-    /// as each document commits and as its address moves, so known a moment after.
+    /// as each document commits or its load ends, and as a page's window is to be shown, so
+    /// known a moment after.
     DocumentOrigin document_origin() const;
 
     /// How the page shown came: trusted only over https with a certificate the engine trusts;

@@ -18,15 +18,18 @@ constexpr const char* script_world = "tradewick-origin";
 
 struct Question {
     WebViewDocumentOrigin* part;
+    GObjectPtr<GCancellable> cancellable;  // cancelled once part is gone
     unsigned number;
 };
 
 }  // namespace
 
 void WebViewDocumentOrigin::connect(bool made_for_a_page) {
+    // A page that writes into a document writes one of its own origin, so the document is
+    // asked as it commits and as a window opens, and not as its address moves: a script run
+    // between a navigation's approval and its answer can break the load off (a refused
+    // certificate then came as a cancelled load).
     m_origin = made_for_a_page ? DocumentOrigin() : no_document;
-    // A page writing into a window it opened moves its address to the writer's, with no load.
-    g_signal_connect(m_view.web_view(), "notify::uri", G_CALLBACK(on_uri_changed), this);
     m_connected = true;
 }
 
@@ -35,7 +38,6 @@ void WebViewDocumentOrigin::disconnect() {
         return;
     }
     m_connected = false;
-    g_signal_handlers_disconnect_by_data(m_view.web_view(), this);
     g_cancellable_cancel(m_cancellable.get());
 }
 
@@ -48,7 +50,9 @@ void WebViewDocumentOrigin::ask() {
     if (!m_connected) {
         return;
     }
-    auto* question = new Question{this, ++m_asked};
+    auto* question = new Question{
+        this, GObjectPtr<GCancellable>(G_CANCELLABLE(g_object_ref(m_cancellable.get()))),
+        ++m_asked};
     webkit_web_view_evaluate_javascript(m_view.web_view(), "self.origin", -1, script_world, nullptr,
                                         m_cancellable.get(), &on_answer, question);
 }
@@ -58,16 +62,11 @@ void WebViewDocumentOrigin::ask_before_showing() {
     ask();
 }
 
-void WebViewDocumentOrigin::on_uri_changed(GObject*, GParamSpec*, gpointer data) {
-    static_cast<WebViewDocumentOrigin*>(data)->ask();
-}
-
 void WebViewDocumentOrigin::on_answer(GObject* view, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Question> question(static_cast<Question*>(data));
     GError* error = nullptr;
     JSCValue* value =
         webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
     g_clear_error(&error);
     DocumentOrigin answer;
     if (value) {
@@ -78,7 +77,7 @@ void WebViewDocumentOrigin::on_answer(GObject* view, GAsyncResult* result, gpoin
         }
         g_object_unref(value);
     }
-    if (cancelled) {
+    if (g_cancellable_is_cancelled(question->cancellable.get())) {
         return;  // the view is gone
     }
     WebViewDocumentOrigin* self = question->part;

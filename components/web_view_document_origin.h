@@ -18,9 +18,9 @@ class WebViewDocumentOrigin {
     WebViewDocumentOrigin(const WebViewDocumentOrigin&) = delete;
     WebViewDocumentOrigin& operator=(const WebViewDocumentOrigin&) = delete;
 
-    // Follows the engine's address; once the engine's view exists. A view made for a page's
-    // window holds what that page put there from the start, so its document is not known
-    // until asked; one of our own has none until it commits one.
+    // Once the engine's view exists. A view made for a page's window holds what that page put
+    // there from the start, so its document is not known until asked; one of our own has none
+    // until it commits one.
     void connect(bool made_for_a_page);
     void disconnect();
 
@@ -35,7 +35,6 @@ class WebViewDocumentOrigin {
     void ask_before_showing();
 
   private:
-    static void on_uri_changed(GObject*, GParamSpec*, gpointer data);
     static void on_answer(GObject* view, GAsyncResult* result, gpointer data);
 
     WebView::Impl& m_view;
