@@ -66,6 +66,9 @@ gboolean Timeout::on_fire(gpointer data) {
 }
 
 WebView::Impl::Impl(WebView& owner, Impl* opener, PopupEngine engine) : owner(owner) {
+    if (opener) {
+        portal_base = opener->portal_base;
+    }
     if (opener && engine == PopupEngine::own) {
         // The opener's session, but a page process of this view's own.
         view.reset(
@@ -98,6 +101,7 @@ WebView::Impl::Impl(WebView& owner, Impl* opener, PopupEngine engine) : owner(ow
     navigation.connect();
     watchdog.connect();
     extras.connect(opener ? &opener->extras : nullptr, context.get());
+    document_origin.connect(opener != nullptr);
     tell_assistive_technologies();
 }
 
@@ -109,6 +113,7 @@ WebView::Impl::~Impl() {
         g_source_remove(m_entering_tab_source);
     }
     g_cancellable_cancel(m_entering_tab_cancellable.get());
+    document_origin.disconnect();
     extras.disconnect();
     watchdog.disconnect();
     navigation.disconnect();
@@ -232,6 +237,14 @@ void WebView::Impl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoin
     self->navigation.load_changed(event);
     const bool our_page = self->failures.load_changed(event);
     self->watchdog.load_changed(event, our_page);
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        self->document_origin.document_changed();
+    } else if (event == WEBKIT_LOAD_FINISHED && !self->navigation.busy() &&
+               !self->failures.our_page_starting()) {
+        // Not as the next load starts (our page about a failure): a script run before a load
+        // has its answer can break the load off.
+        self->document_origin.ask();
+    }
     if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
         self->tell_assistive_technologies();
         self->owner.m_address_changed.emit();  // the certificate is known from the commit
@@ -342,12 +355,20 @@ Connection WebView::security() const {
     return errors == G_TLS_CERTIFICATE_NO_FLAGS ? Connection::trusted : Connection::untrusted;
 }
 
+DocumentOrigin WebView::document_origin() const {
+    return m_impl->document_origin.origin();
+}
+
 std::optional<PageFailure> WebView::failure_shown() const {
     return m_impl->failures.shown();
 }
 
 void WebView::set_slow_answer_after(std::chrono::milliseconds after) {
     m_impl->watchdog.set_slow_answer_after(after);
+}
+
+void WebView::set_portal_base(std::string portal_base) {
+    m_impl->portal_base = std::move(portal_base);
 }
 
 void WebView::terminate_page_engine() {

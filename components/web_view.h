@@ -123,11 +123,17 @@ class WebView {
     /// moves inside the page; a load under way moves it to another origin only as it commits.
     std::string shown_address() const;
 
+    /// Whose the document on screen is, as it reports it of itself (see DocumentOrigin): asked
+    /// as each document commits or its load ends, and as a page's window is to be shown, so
+    /// known a moment after.
+    DocumentOrigin document_origin() const;
+
     /// How the page shown came: trusted only over https with a certificate the engine trusts;
     /// plain while the view shows one of our pages about a failure, or nothing.
     Connection security() const;
-    /// Raised when shown_address(), or what is known of its connection, may have changed: as
-    /// a load commits or ends, and as the page moves inside itself.
+    /// Raised when shown_address(), document_origin(), or what is known of its connection, may
+    /// have changed: as a load commits or ends, as the page moves inside itself, and as the
+    /// document answers whose it is.
     sigc::signal<void()>& signal_address_changed() { return m_address_changed; }
 
     /// The failure whose page of ours the view shows in place of a page, if it shows one.
@@ -141,6 +147,9 @@ class WebView {
     /// Raised once for a load of the page whose answer has not begun within that time; the
     /// load goes on.
     sigc::signal<void()>& signal_slow_answer() { return m_slow_answer; }
+    /// The portal's address (scheme, host and port count), for this view and those made from it
+    /// afterwards: our page about a failure elsewhere names that site's host, not the portal.
+    void set_portal_base(std::string portal_base);
     /// Ends the page engine's process at once, as if it had crashed (tests use it). The view
     /// then shows that the page stopped working, with a Reload; it never reloads by itself.
     void terminate_page_engine();
@@ -158,7 +167,8 @@ class WebView {
     /// factory pages cannot open windows. A link's window on another origin gets an engine of
     /// its own (see opens_in_own_engine); the view then loads the link itself.
     void set_popup_factory(std::function<WebView*(PopupEngine)> factory);
-    /// Raised when a view made for a page's new window should be shown.
+    /// Raised when a view made for a page's new window should be shown, once its document has
+    /// said whose it is.
     sigc::signal<void()>& signal_ready_to_show() { return m_ready_to_show; }
     /// Raised as the page goes full screen (the engine makes its window so; Esc leaves it).
     sigc::signal<void()>& signal_full_screen_entered() { return m_full_screen_entered; }

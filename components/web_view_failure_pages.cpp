@@ -34,6 +34,7 @@ struct BodyCheck {
 void WebViewFailurePages::show(PageFailure failure) {
     cancel_body_check();
     m_view.watchdog.answer_came();
+    failure.of_portal = failure_of_portal(failure.address, m_view.portal_base);
     const std::string html = error_page_html(failure);
     const std::string address = failure.address.empty() ? "about:blank" : failure.address;
     m_shown = std::move(failure);
@@ -104,9 +105,10 @@ void WebViewFailurePages::on_body_read(GObject* source, GAsyncResult* result, gp
         return;
     }
     if (!keeps_server_error_page(self->m_response_mime, body)) {
-        self->show(http_failure(view_address(self->m_view.web_view()),
-                                static_cast<int>(self->m_response_status), self->m_response_mime,
-                                body.size()));
+        const std::string address = view_address(self->m_view.web_view());
+        self->show(http_failure(address, static_cast<int>(self->m_response_status),
+                                self->m_response_mime, body.size(),
+                                failure_of_portal(address, self->m_view.portal_base)));
     }
 }
 

@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "components/web_view.h"
+#include "components/web_view_document_origin.h"
 #include "components/web_view_engine.h"
 #include "components/web_view_failure_pages.h"
 #include "components/web_view_navigation.h"
@@ -32,12 +34,15 @@ struct WebView::Impl {
     GObjectPtr<WebKitWebContext> context;
     GObjectPtr<WebKitWebView> view;
     Gtk::Widget* widget = nullptr;  // gtkmm's wrapper, owned by the C object
+    // The portal's address; our pages about a failure elsewhere name that site instead.
+    std::string portal_base;
 
     // Declared after the view: they go first, and their timers with them.
     WebViewNavigation navigation{*this};
     WebViewFailurePages failures{*this};
     WebViewWatchdog watchdog{*this};
     WebViewPageExtras extras{*this};
+    WebViewDocumentOrigin document_origin{*this};
 
     // The shopper's clicks and keys in the view and the commands that load a page in it: what
     // lets a page open one window or start one download.

@@ -133,7 +133,7 @@ GtkWidget* WebViewPageExtras::on_create(WebKitWebView*, WebKitNavigationAction* 
 }
 
 void WebViewPageExtras::on_ready_to_show(WebKitWebView*, gpointer data) {
-    static_cast<WebViewPageExtras*>(data)->m_view.owner.signal_ready_to_show().emit();
+    static_cast<WebViewPageExtras*>(data)->m_view.document_origin.ask_before_showing();
 }
 
 void WebViewPageExtras::on_close(WebKitWebView*, gpointer data) {

@@ -4,28 +4,41 @@
 #include <cctype>
 #include <utility>
 
+#include "core/origin.h"
+
 namespace tradewick {
 
 namespace {
+
+// Who failed: the portal, or another site by its host.
+std::string who(const PageFailure& f) {
+    return f.of_portal ? "the portal" : host_of(f.address);
+}
+
+// The same at the start of a sentence.
+std::string who_at_start(const PageFailure& f) {
+    return f.of_portal ? "The portal" : host_of(f.address);
+}
 
 // What the failure means for the user and what to do about it; plain text, escaped later.
 std::string meaning(const PageFailure& f) {
     switch (f.problem) {
         case LoadProblem::unreachable:
-            return "Tradewick could not connect to the portal at this address. Check that this "
-                   "computer is online, then try again.";
+            return "Tradewick could not connect to " + who(f) +
+                   " at this address. Check that this computer is online, then try again.";
         case LoadProblem::no_answer:
-            return "The portal took the connection but sent no answer. It may be busy; try "
-                   "again in a moment.";
+            return who_at_start(f) +
+                   " took the connection but sent no answer. It may be busy; try again in a "
+                   "moment.";
         case LoadProblem::http_status:
             if (f.http_status == 404) {
-                return "The portal has no page at this address.";
+                return who_at_start(f) + " has no page at this address.";
             }
             if (f.http_status >= 500) {
-                return "The portal could not make this page. The fault lies with the portal; "
-                       "try again later.";
+                return who_at_start(f) + " could not make this page. The fault lies with " +
+                       who(f) + "; try again later.";
             }
-            return "The portal would not show this page.";
+            return who_at_start(f) + " would not show this page.";
         case LoadProblem::connection_lost:
             return "Part of the page had arrived when the connection broke, so what came is "
                    "not shown. Try again to load all of it.";
@@ -123,27 +136,28 @@ std::string html_escape(std::string_view text) {
 std::string failure_headline(const PageFailure& f) {
     switch (f.problem) {
         case LoadProblem::unreachable:
-            return "The portal could not be reached";
+            return who_at_start(f) + " could not be reached";
         case LoadProblem::no_answer:
-            return "The portal did not answer";
+            return who_at_start(f) + " did not answer";
         case LoadProblem::http_status: {
             const std::string code = "(" + std::to_string(f.http_status) + ")";
             if (f.http_status == 404) {
                 return "The page was not found " + code;
             }
             if (f.http_status >= 500) {
-                return "The portal reported an error " + code;
+                return who_at_start(f) + " reported an error " + code;
             }
-            return "The portal refused the page " + code;
+            return who_at_start(f) + " refused the page " + code;
         }
         case LoadProblem::connection_lost:
             return "The connection was lost while the page was loading";
         case LoadProblem::file_unreadable:
             return "The file could not be opened";
         case LoadProblem::untrusted:
-            return "The portal's certificate is not trusted";
+            return f.of_portal ? "The portal's certificate is not trusted"
+                               : "The certificate of " + who(f) + " is not trusted";
         case LoadProblem::insecure:
-            return "No secure connection to the portal";
+            return "No secure connection to " + who(f);
         case LoadProblem::engine_ended:
             return "The page stopped working";
         case LoadProblem::other:
@@ -160,6 +174,13 @@ struct Explanation {
 };
 
 Explanation explain(const PageFailure& f) {
+    if (f.problem == LoadProblem::untrusted && !f.of_portal) {
+        return {"The site at ", host_of(f.address),
+                " showed a certificate that this system does not trust, so the page was not "
+                "opened: the connection could be overheard or another site could be posing as "
+                "it. There is no way past this check. Once the site's certificate is put right, "
+                "Retry opens the page."};
+    }
     if (f.problem == LoadProblem::untrusted) {
         return {"The portal at ", host_of(f.address),
                 " showed a certificate that this system does not trust, so the "
@@ -297,12 +318,13 @@ bool keeps_server_error_page(std::string_view mime_type, std::string_view body) 
 }
 
 PageFailure http_failure(std::string address, int status, std::string_view mime_type,
-                         std::size_t body_size) {
+                         std::size_t body_size, bool of_portal) {
     PageFailure f;
     f.problem = LoadProblem::http_status;
     f.address = std::move(address);
     f.http_status = status;
-    f.reason = "The portal answered with status " + std::to_string(status);
+    f.of_portal = of_portal;
+    f.reason = who_at_start(f) + " answered with status " + std::to_string(status);
     if (body_size == 0) {
         f.reason += " and nothing else.";
     } else {
@@ -311,6 +333,15 @@ PageFailure http_failure(std::string address, int status, std::string_view mime_
                     " instead of a page.";
     }
     return f;
+}
+
+bool failure_of_portal(std::string_view address, std::string_view portal_base) {
+    if (address.empty() || portal_base.empty()) {
+        return true;
+    }
+    const auto origin = parse_origin(address);
+    const auto portal = parse_origin(portal_base);
+    return origin && portal && *origin == *portal;
 }
 
 std::string host_of(std::string_view address) {

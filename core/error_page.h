@@ -24,9 +24,10 @@ enum class LoadProblem {
 /// A page that could not be shown.
 struct PageFailure {
     LoadProblem problem = LoadProblem::other;
-    std::string address;  // the page's address, as the engine gives it
-    std::string reason;   // the engine's own words, or ours where it has none
-    int http_status = 0;  // for http_status
+    std::string address;    // the page's address, as the engine gives it
+    std::string reason;     // the engine's own words, or ours where it has none
+    int http_status = 0;    // for http_status
+    bool of_portal = true;  // false for another site's page: the words name its host
     bool operator==(const PageFailure&) const = default;
 };
 
@@ -35,7 +36,8 @@ struct PageFailure {
 std::string html_escape(std::string_view text);
 
 /// The one line that says what failed: "The portal could not be reached",
-/// "The page was not found (404)" and so on. It is the page's title too.
+/// "The page was not found (404)" and so on; for another site its host stands for "the
+/// portal". It is the page's title too.
 std::string failure_headline(const PageFailure& failure);
 
 /// The whole HTML page for `failure`: the headline, the address, what it means, the reason and
@@ -63,7 +65,11 @@ bool keeps_server_error_page(std::string_view mime_type, std::string_view body);
 /// The failure for an error answer that is not kept: status 404, 500 ... with the type and
 /// size of what came in the reason.
 PageFailure http_failure(std::string address, int status, std::string_view mime_type,
-                         std::size_t body_size);
+                         std::size_t body_size, bool of_portal = true);
+
+/// Whether a page that failed at `address` is the portal's (of `portal_base`'s origin), as
+/// its page of ours then says; so is a failure of no address, or of a view told no portal.
+bool failure_of_portal(std::string_view address, std::string_view portal_base);
 
 /// The host named in `address` ("127.0.0.1" for "https://127.0.0.1:8443/x"), or the address
 /// itself when it names none.

@@ -126,22 +126,16 @@ std::optional<Origin> parse_origin(std::string_view address) {
     return origin;
 }
 
-std::optional<OriginNotice> origin_notice(std::string_view address, Connection connection,
-                                          std::string_view portal_base,
-                                          std::string_view help_page) {
-    if (address.empty() || ascii_lower(without_query(address)) == "about:blank") {
-        return std::nullopt;
-    }
-    const auto origin = parse_origin(address);
-    const auto portal = parse_origin(portal_base);
-    if (origin && portal && *origin == *portal) {
-        return std::nullopt;
-    }
-    if (origin && origin->scheme == "file" && parse_origin(help_page) &&
-        file_folder(address.substr(address.find(':') + 1)) ==
-            file_folder(help_page.substr(help_page.find(':') + 1))) {
-        return std::nullopt;
-    }
+namespace {
+
+// An address that names no origin of its own: the document in it is whoever made it.
+bool names_no_origin(std::string_view address) {
+    const std::string head = ascii_lower(address.substr(0, address.find_first_of("?#")));
+    return head.empty() || head == "about:blank" || head == "about:srcdoc" ||
+           ascii_lower(address.substr(0, 11)) == "javascript:";
+}
+
+OriginNotice notice_for(const std::optional<Origin>& origin, Connection connection) {
     OriginNotice notice;
     if (!origin) {
         notice.place = "An address of no known kind";
@@ -162,6 +156,53 @@ std::optional<OriginNotice> origin_notice(std::string_view address, Connection c
     const bool secure = origin && origin->scheme == "https" && connection == Connection::trusted;
     notice.security = secure ? "Secure connection" : "Not secure";
     return notice;
+}
+
+// The site a document reports of itself, when it reports one (not an opaque or a local origin).
+std::optional<Origin> reported_site(const DocumentOrigin& document) {
+    if (!document || document->empty() || *document == "null") {
+        return std::nullopt;
+    }
+    auto origin = parse_origin(*document);
+    if (!origin || origin->host.empty()) {
+        return std::nullopt;
+    }
+    return origin;
+}
+
+}  // namespace
+
+std::optional<OriginNotice> origin_notice(std::string_view address, const DocumentOrigin& document,
+                                          Connection connection, std::string_view portal_base,
+                                          std::string_view help_page) {
+    const auto portal = parse_origin(portal_base);
+    const auto site = reported_site(document);
+    if (names_no_origin(address)) {
+        if (document == no_document) {
+            return std::nullopt;
+        }
+        if (!site) {
+            // Not known yet, opaque, or of no site: some page made it, and not the portal.
+            return OriginNotice{"A page made by a page", "Not secure"};
+        }
+        if (portal && *site == *portal) {
+            return std::nullopt;
+        }
+        return notice_for(site, connection);
+    }
+    const auto origin = parse_origin(address);
+    const bool ours = (origin && portal && *origin == *portal) ||
+                      (origin && origin->scheme == "file" && parse_origin(help_page) &&
+                       file_folder(address.substr(address.find(':') + 1)) ==
+                           file_folder(help_page.substr(help_page.find(':') + 1)));
+    if (!ours) {
+        return notice_for(origin, connection);
+    }
+    // Written into by another site while the address still names ours.
+    if (site && !(portal && *site == *portal)) {
+        return notice_for(site, connection);
+    }
+    return std::nullopt;
 }
 
 bool may_ask_for_password(std::string_view asking, std::string_view top_page, bool for_proxy) {

@@ -47,11 +47,22 @@ struct OriginNotice {
     bool operator==(const OriginNotice&) const = default;
 };
 
+/// What a view knows of whose its document is, as the document itself reports it (the origin a
+/// script sees as self.origin): nothing while it has not answered yet, "null" for an opaque
+/// origin, or "scheme://host:port". `no_document` before the view has shown any document at
+/// all, which only a view the program made itself (not one made for a page) can say.
+using DocumentOrigin = std::optional<std::string>;
+inline const DocumentOrigin no_document = std::string();
+
 /// The strip for a view showing `address` that came over `connection`, or nothing when the
 /// page is ours: the portal's origin (scheme, host, port of `portal_base`), a file beside the
-/// help page `help_page` (a file: address), or nothing loaded yet (empty, about:blank). Our
-/// pages about a failure keep the failed address, so they are judged by it.
-std::optional<OriginNotice> origin_notice(std::string_view address, Connection connection,
-                                          std::string_view portal_base, std::string_view help_page);
+/// help page `help_page` (a file: address), or no document yet. A document whose address names
+/// no origin (empty, about:blank, about:srcdoc, javascript:) is whoever made it: it is judged by
+/// `document`, and one not known yet is not ours. A document reporting a site other than the
+/// portal is named so whatever its address. Our pages about a failure keep the failed
+/// address, so they are judged by it.
+std::optional<OriginNotice> origin_notice(std::string_view address, const DocumentOrigin& document,
+                                          Connection connection, std::string_view portal_base,
+                                          std::string_view help_page);
 
 }  // namespace tradewick

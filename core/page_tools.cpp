@@ -82,8 +82,13 @@ TwipsRect find_bar_rect(TwipsRect view, float height) {
     return {view.left, view.top + view.height - height, width, height};
 }
 
-TwipsRect origin_strip_rect(TwipsRect view, float height) {
-    return {view.left, view.top, view.width, std::min(view.height, height)};
+TwipsRect origin_strip_rect(TwipsRect slot, float height) {
+    return {slot.left, slot.top, slot.width, std::min(slot.height, height)};
+}
+
+TwipsRect view_below_strip(TwipsRect slot, float strip_height) {
+    const float taken = std::clamp(strip_height, 0.0f, std::max(slot.height, 0.0f));
+    return {slot.left, slot.top + taken, slot.width, slot.height - taken};
 }
 
 TwipsRect notice_rect(TwipsRect view, float height, float find_bar_height) {

@@ -45,8 +45,12 @@ std::string match_count_text(FindMatches m, bool has_text);
 /// The find bar's place: `height` high along the lower edge of `view`, from its left, as wide
 /// as the view up to the bar's own width.
 TwipsRect find_bar_rect(TwipsRect view, float height);
-/// The origin strip's place: `height` high along the upper edge of `view`, as wide as the view.
-TwipsRect origin_strip_rect(TwipsRect view, float height);
+/// The origin strip's place: `height` high along the upper edge of `slot`, the view's place
+/// without it, as wide as the slot.
+TwipsRect origin_strip_rect(TwipsRect slot, float height);
+/// The view's place in `slot` below a strip `strip_height` high (0 while none shows), so the
+/// page starts below the strip and none of it lies under it.
+TwipsRect view_below_strip(TwipsRect slot, float strip_height);
 /// The notice's place: `height` high at the lower right of `view`, just above a find bar
 /// `find_bar_height` high (0 while none is shown).
 TwipsRect notice_rect(TwipsRect view, float height, float find_bar_height);

@@ -36,6 +36,7 @@ MainWindow::MainWindow(MainWindowSettings settings)
     : m_settings(std::move(settings)),
       m_origin_strip(brwWebBrowser, m_settings.portal_base, help_page_uri(m_settings.program_dir),
                      [this] { go_to(start_page_address(m_settings.portal_base)); }) {
+    brwWebBrowser.set_portal_base(m_settings.portal_base);
     // The program keeps no history: no file chooser it opens, for a download or for a page's
     // upload, may add the file to the desktop's recent files.
     Gtk::Settings::get_for_screen(get_screen())->property_gtk_recent_files_enabled() = false;
@@ -210,10 +211,9 @@ void MainWindow::on_frmMain_resize() {
     if (!result) {
         return;
     }
-    auto view = m_client_area.rect(brwWebBrowser.widget());
-    view.width = result->browser_width;
-    view.height = result->browser_height;
-    m_client_area.set_rect(brwWebBrowser.widget(), view);
+    // The view's place; the origin strip, while it shows, takes the top of it.
+    m_view_slot.width = result->browser_width;
+    m_view_slot.height = result->browser_height;
     place_page_tools();
 
     auto frame = m_client_area.rect(fraBrowser);

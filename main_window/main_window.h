@@ -18,6 +18,7 @@
 #include "core/page_limits.h"
 #include "main_window/downloads.h"
 #include "main_window/find_bar.h"
+#include "main_window/layout.h"
 #include "main_window/link_question.h"
 #include "main_window/loading_indicator.h"
 #include "main_window/notice.h"
@@ -123,6 +124,7 @@ class MainWindow : public Gtk::Window {
     // Declared before the layouts that hold their widgets, so those are unparented first.
     components::WebView brwWebBrowser;
     std::vector<std::unique_ptr<PopupWindow>> m_popups;  // views related to brwWebBrowser
+    TwipsRect m_view_slot = design::brwWebBrowser;       // the view and the strip above it
     double m_wheel_zoom = 0;                             // wheel turned towards the next zoom step
     FindBar m_find_bar{brwWebBrowser};
     OriginStrip m_origin_strip;

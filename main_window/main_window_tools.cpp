@@ -37,8 +37,8 @@ float height_needed(Gtk::EventBox& bar) {
 
 }  // namespace
 
-// Over the view, put in after it so their windows stand above the view's; placed by the resize
-// handler.
+// Over the view, put in after it so their windows stand above the view's (the strip beside it,
+// above); placed by the resize handler.
 void MainWindow::build_page_tools() {
     m_client_area.put(m_find_bar, find_bar_rect(design::brwWebBrowser, height_needed(m_find_bar)));
     m_client_area.put(m_notice, notice_rect(design::brwWebBrowser, height_needed(m_notice), 0));
@@ -75,6 +75,9 @@ void MainWindow::connect_page_tools() {
         guarded([this] { place_page_tools(); })));
     c.push_back(m_origin_strip.property_visible().signal_changed().connect(
         guarded([this] { place_page_tools(); })));
+    // A strip shown again is measured in the style it has then, which may come a moment later.
+    c.push_back(
+        m_origin_strip.signal_style_updated().connect(guarded([this] { place_page_tools(); })));
 
     // Ctrl+wheel zooms; a wheel without Ctrl scrolls the page as always. Before the page sees it.
     c.push_back(brwWebBrowser.widget().signal_scroll_event().connect(
@@ -90,12 +93,18 @@ void MainWindow::connect_page_tools() {
 }
 
 void MainWindow::place_page_tools() {
-    const TwipsRect view = m_client_area.rect(brwWebBrowser.widget());
+    // The strip takes its own room above the page while it shows, so no part of the page lies
+    // under it; measured as it shows, at the height it then needs.
+    const float strip_height = m_origin_strip.get_visible() ? height_needed(m_origin_strip) : 0;
+    if (strip_height > 0) {
+        m_client_area.set_rect(m_origin_strip, origin_strip_rect(m_view_slot, strip_height));
+    }
+    const TwipsRect view = view_below_strip(m_view_slot, strip_height);
+    m_client_area.set_rect(brwWebBrowser.widget(), view);
     const float bar_height = height_needed(m_find_bar);
     m_client_area.set_rect(m_find_bar, find_bar_rect(view, bar_height));
     m_client_area.set_rect(m_notice, notice_rect(view, height_needed(m_notice),
                                                  m_find_bar.get_visible() ? bar_height : 0));
-    m_client_area.set_rect(m_origin_strip, origin_strip_rect(view, height_needed(m_origin_strip)));
 }
 
 void MainWindow::close_page_tools() {

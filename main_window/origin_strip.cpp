@@ -51,8 +51,8 @@ OriginStrip::~OriginStrip() {
 }
 
 void OriginStrip::on_view_address_changed() {
-    const auto notice =
-        origin_notice(m_view.shown_address(), m_view.security(), m_portal_base, m_help_page);
+    const auto notice = origin_notice(m_view.shown_address(), m_view.document_origin(),
+                                      m_view.security(), m_portal_base, m_help_page);
     if (!notice) {
         set_visible(false);
         return;

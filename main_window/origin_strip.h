@@ -1,4 +1,4 @@
-// The strip over the top of a view that says where the page shown comes from, while it is not
+// The strip along the top of a view that says where the page shown comes from, while it is not
 // the portal's.
 #pragma once
 
@@ -17,8 +17,8 @@ namespace tradewick {
 
 /// Shown while `view` shows a page from anywhere but the portal or the help page's folder: it
 /// names the host, says whether the connection is secure, and offers a button back to the
-/// portal, which calls `back_to_portal`. Hidden again once the view is back on the portal. It
-/// has a window of its own, so it is drawn and clicked over the page beneath.
+/// portal, which calls `back_to_portal`. Hidden again once the view is back on the portal. Its
+/// window places it above the page, which starts below it.
 class OriginStrip : public Gtk::EventBox {
   public:
     /// A strip following `view` (which must outlive it); `portal_base` and `help_page` say

@@ -26,9 +26,11 @@ PopupWindow::PopupWindow(components::WebView& opener, components::PopupEngine en
     set_title("");
     set_default_size(default_width, default_height);
     set_icon_name("tradewick");
-    m_overlay.add(m_view.widget());
-    m_strip.set_valign(Gtk::ALIGN_START);
-    m_overlay.add_overlay(m_strip);
+    // The page starts below the strip, which takes its own room while it shows; the notice
+    // stands over the view's lower edge.
+    m_column.pack_start(m_strip, false, false);
+    m_column.pack_start(m_view.widget(), true, true);
+    m_overlay.add(m_column);
     m_notice.set_halign(Gtk::ALIGN_END);
     m_notice.set_valign(Gtk::ALIGN_END);
     m_overlay.add_overlay(m_notice);
@@ -56,8 +58,9 @@ PopupWindow::~PopupWindow() {
     }
     remove();
     m_overlay.Gtk::Container::remove(m_notice);
-    m_overlay.Gtk::Container::remove(m_strip);
-    m_overlay.Gtk::Container::remove(m_view.widget());
+    m_column.remove(m_strip);
+    m_column.remove(m_view.widget());
+    m_overlay.Gtk::Container::remove(m_column);
 }
 
 void PopupWindow::on_view_ready_to_show() {

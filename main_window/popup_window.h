@@ -2,6 +2,7 @@
 // payment or sign-in page.
 #pragma once
 
+#include <gtkmm/box.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 
@@ -22,8 +23,8 @@ namespace tradewick {
 class PopupWindow : public Gtk::Window {
   public:
     /// Makes the window for a page shown in `opener`, its view in the page engine `engine`
-    /// says, dressed with `skin`; hidden until the
-    /// page is ready to be shown. Over its view stands the strip that names a page from
+    /// says, dressed with `skin`; hidden until the page is ready to be shown. Above its view
+    /// stands the strip that names a page from
     /// anywhere but `portal_base` or `help_page`'s folder; its button loads the portal's
     /// start page in this window.
     PopupWindow(components::WebView& opener, components::PopupEngine engine, components::Skin& skin,
@@ -33,7 +34,7 @@ class PopupWindow : public Gtk::Window {
 
     /// The view in the window.
     components::WebView& web_view() { return m_view; }
-    /// The strip over the view.
+    /// The strip above the view.
     OriginStrip& origin_strip() { return m_strip; }
     /// The notice over the lower edge of the view.
     Notice& notice() { return m_notice; }
@@ -58,7 +59,8 @@ class PopupWindow : public Gtk::Window {
     sigc::signal<void()> m_signal_closed;
     std::vector<sigc::connection> m_connections;
     components::WebView m_view;
-    Gtk::Overlay m_overlay;  // the strip over the view, which keeps its whole size
+    Gtk::Overlay m_overlay;                        // the notice over the column
+    Gtk::Box m_column{Gtk::ORIENTATION_VERTICAL};  // the strip, while it shows, above the view
     OriginStrip m_strip;
     Notice m_notice;
 };

@@ -67,6 +67,60 @@ TEST(ErrorPage, HeadlineSaysWhatFailedInPlainWords) {
     }
 }
 
+// Another site's failure is told of that site by its host; "the portal" is ours alone.
+TEST(ErrorPage, AnotherSitesFailureNamesItsHost) {
+    struct Case {
+        LoadProblem problem;
+        int status;
+        const char* headline;
+    };
+    const Case cases[] = {
+        {LoadProblem::unreachable, 0, "127.0.0.2 could not be reached"},
+        {LoadProblem::no_answer, 0, "127.0.0.2 did not answer"},
+        {LoadProblem::http_status, 404, "The page was not found (404)"},
+        {LoadProblem::http_status, 500, "127.0.0.2 reported an error (500)"},
+        {LoadProblem::http_status, 403, "127.0.0.2 refused the page (403)"},
+        {LoadProblem::untrusted, 0, "The certificate of 127.0.0.2 is not trusted"},
+        {LoadProblem::insecure, 0, "No secure connection to 127.0.0.2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headline);
+        PageFailure f{c.problem, "https://127.0.0.2:8643/pay", "x", c.status};
+        f.of_portal = false;
+        EXPECT_EQ(failure_headline(f), c.headline);
+        const std::string text = error_page_text(f);
+        EXPECT_EQ(text.find("portal"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Portal"), std::string::npos) << text;
+        EXPECT_NE(text.find("127.0.0.2"), std::string::npos) << text;
+        EXPECT_EQ(error_page_html(f).find("ortal"), std::string::npos);
+    }
+    const PageFailure answer = http_failure("http://127.0.0.2:8643/x", 404, "", 0, false);
+    EXPECT_EQ(answer.reason, "127.0.0.2 answered with status 404 and nothing else.");
+    EXPECT_EQ(error_page_text(answer).find("ortal"), std::string::npos);
+}
+
+TEST(ErrorPage, AFailureIsThePortalsWhenItsOriginIs) {
+    struct Case {
+        const char* address;
+        bool of_portal;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8642/adv/gone.htm", true},
+        {"HTTP://127.0.0.1:8642/", true},
+        {"", true},  // the engine ended before any page
+        {"http://127.0.0.2:8642/adv/gone.htm", false},
+        {"http://127.0.0.1:8643/adv/gone.htm", false},
+        {"https://127.0.0.1:8642/adv/gone.htm", false},
+        {"http://127.0.0.1:8642@evil.example/", false},
+        {"file:///opt/tradewick/help.htm", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(failure_of_portal(c.address, "http://127.0.0.1:8642"), c.of_portal);
+    }
+    EXPECT_TRUE(failure_of_portal("http://127.0.0.2/", ""));  // a view told of no portal
+}
+
 TEST(ErrorPage, PageShowsHeadlineAddressReasonAndARetryOfTheAddress) {
     const PageFailure f{LoadProblem::unreachable, "http://127.0.0.1:9/adv/advtoys.htm",
                         "Could not connect to 127.0.0.1: Connection refused"};

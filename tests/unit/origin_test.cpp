@@ -118,16 +118,20 @@ struct NoticeCase {
     const char* address;
     Connection connection;
     std::optional<OriginNotice> expected;
+    // What the document reports of itself; not known yet unless a case says.
+    DocumentOrigin document = std::nullopt;
 };
 
 class NoticeForAddress : public testing::TestWithParam<NoticeCase> {};
 
 TEST_P(NoticeForAddress, NamesEveryPlaceButOurs) {
-    EXPECT_EQ(origin_notice(GetParam().address, GetParam().connection, portal, help),
-              GetParam().expected);
+    EXPECT_EQ(
+        origin_notice(GetParam().address, GetParam().document, GetParam().connection, portal, help),
+        GetParam().expected);
 }
 
 const OriginNotice other_host_plain{"127.0.0.2:8642", "Not secure"};
+const OriginNotice made_by_a_page{"A page made by a page", "Not secure"};
 
 INSTANTIATE_TEST_SUITE_P(
     Notices, NoticeForAddress,
@@ -173,11 +177,43 @@ INSTANTIATE_TEST_SUITE_P(
                    Connection::plain, OriginNotice{"server", "Not secure"}},
         NoticeCase{"file_in_a_folder_below_help", "file:///opt/tradewick/x/help.htm",
                    Connection::plain, OriginNotice{"A file on this computer", "Not secure"}},
-        NoticeCase{"nothing_loaded_yet", "", Connection::plain, std::nullopt},
-        NoticeCase{"blank_page", "about:blank", Connection::plain, std::nullopt},
+        // A new view of ours before its first page: no document anyone could have written.
+        NoticeCase{"nothing_loaded_yet", "", Connection::plain, std::nullopt, no_document},
+        // A document at no address of its own is whoever made it: a page writing into a window
+        // it opened, a javascript: address, a window sent to about:blank.
+        NoticeCase{"blank_made_by_the_portal", "about:blank", Connection::plain, std::nullopt,
+                   "http://127.0.0.1:8642"},
+        NoticeCase{"blank_made_by_another_site", "about:blank", Connection::plain, other_host_plain,
+                   "http://127.0.0.2:8642"},
+        NoticeCase{"blank_with_a_fragment", "about:blank#x", Connection::plain, other_host_plain,
+                   "http://127.0.0.2:8642"},
+        NoticeCase{"blank_in_capitals", "ABOUT:BLANK", Connection::plain, other_host_plain,
+                   "http://127.0.0.2:8642"},
+        NoticeCase{"empty_address_written_by_another_site", "", Connection::plain, other_host_plain,
+                   "http://127.0.0.2:8642"},
+        NoticeCase{"javascript_address", "javascript:'<b>Pay here</b>'", Connection::plain,
+                   other_host_plain, "http://127.0.0.2:8642"},
+        NoticeCase{"javascript_address_of_the_portal", "JavaScript:'x'", Connection::plain,
+                   std::nullopt, "http://127.0.0.1:8642"},
+        NoticeCase{"srcdoc_of_another_site", "about:srcdoc", Connection::plain, other_host_plain,
+                   "http://127.0.0.2:8642"},
+        NoticeCase{"blank_not_known_yet", "about:blank", Connection::plain, made_by_a_page},
+        NoticeCase{"empty_not_known_yet", "", Connection::plain, made_by_a_page},
+        NoticeCase{"blank_of_an_opaque_origin", "about:blank", Connection::plain, made_by_a_page,
+                   "null"},
+        // The connection is that of no page the site sent.
+        NoticeCase{"blank_made_by_a_secure_site", "about:blank", Connection::plain,
+                   OriginNotice{"pay.example", "Not secure"}, "https://pay.example"},
+        // A portal address whose document another site wrote (a window still loading it).
+        NoticeCase{"portal_address_written_by_another_site", "http://127.0.0.1:8642/adv/pay.htm",
+                   Connection::plain, other_host_plain, "http://127.0.0.2:8642"},
+        NoticeCase{"portal_address_opaque_document", "http://127.0.0.1:8642/adv/index.htm",
+                   Connection::plain, std::nullopt, "null"},
+        NoticeCase{"help_page_reports_a_file_origin", "file:///opt/tradewick/help.htm",
+                   Connection::plain, std::nullopt, "file://"},
         NoticeCase{"data_page", "data:text/html,<b>Pay here</b>", Connection::plain,
                    OriginNotice{"A page made by a page (data:)", "Not secure"}},
-        NoticeCase{"other_about_page", "about:srcdoc", Connection::plain,
+        NoticeCase{"other_about_page", "about:version", Connection::plain,
                    OriginNotice{"about: address", "Not secure"}},
         NoticeCase{"blob_of_the_portal", "blob:http://127.0.0.1:8642/1234", Connection::plain,
                    std::nullopt},

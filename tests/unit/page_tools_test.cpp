@@ -86,6 +86,19 @@ TEST(PageTools, OriginStripSpansTheUpperEdgeOfTheView) {
               (TwipsRect{10, 720, 1500, 300}));
 }
 
+TEST(PageTools, TheViewStartsBelowTheStrip) {
+    const TwipsRect slot{10, 720, 11010, 8480};
+    EXPECT_EQ(view_below_strip(slot, 0), slot);
+    EXPECT_EQ(view_below_strip(slot, 450), (TwipsRect{10, 1170, 11010, 8030}));
+    // The strip and the view together fill the slot.
+    const TwipsRect strip = origin_strip_rect(slot, 450), view = view_below_strip(slot, 450);
+    EXPECT_EQ(strip.top + strip.height, view.top);
+    EXPECT_EQ(view.top + view.height, slot.top + slot.height);
+    // A slot lower than the strip leaves the view no height, never a negative one.
+    EXPECT_EQ(view_below_strip(TwipsRect{10, 720, 1500, 300}, 450), (TwipsRect{10, 1020, 1500, 0}));
+    EXPECT_EQ(view_below_strip(TwipsRect{10, 720, 0, 0}, 450), (TwipsRect{10, 720, 0, 0}));
+}
+
 TEST(PageTools, DownloadNoticesNameTheFile) {
     using E = DownloadEnd;
     EXPECT_EQ(download_notice(E::saved, "invoice.pdf", ""), "Saved invoice.pdf");
