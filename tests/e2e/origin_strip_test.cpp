@@ -305,7 +305,8 @@ TEST_P(OriginStripTest, AnUntrustedHttpsSiteIsNotSecure) {
     ASSERT_TRUE(spin_until([&] {
         return access.view().failure_shown().has_value() && at_rest(access) && strip.get_visible();
     }));
-    EXPECT_EQ(access.view().failure_shown()->problem, LoadProblem::untrusted);
+    EXPECT_EQ(access.view().failure_shown()->problem, LoadProblem::untrusted)
+        << access.view().failure_shown()->reason;
     EXPECT_EQ(access.view().address(), m_tls.base_url() + "/pay");
     EXPECT_EQ(strip.place_text(),
               "127.0.0.1:" + m_tls.base_url().substr(m_tls.base_url().rfind(':') + 1));
