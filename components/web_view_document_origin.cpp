@@ -30,6 +30,7 @@ void WebViewDocumentOrigin::connect(bool made_for_a_page) {
     // between a navigation's approval and its answer can break the load off (a refused
     // certificate then came as a cancelled load).
     m_origin = made_for_a_page ? DocumentOrigin() : no_document;
+    m_made_for_a_page = made_for_a_page;
     m_connected = true;
 }
 
@@ -48,6 +49,12 @@ void WebViewDocumentOrigin::document_changed() {
 
 void WebViewDocumentOrigin::ask() {
     if (!m_connected) {
+        return;
+    }
+    // No page can write into the main view's document at an address of its own (another site
+    // cannot reach it): only its blank documents are asked, and the engine's page scripts stay
+    // out of this process for every other page.
+    if (!m_made_for_a_page && !names_no_origin(view_address(m_view.web_view()))) {
         return;
     }
     auto* question = new Question{

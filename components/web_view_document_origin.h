@@ -44,6 +44,7 @@ class WebViewDocumentOrigin {
     bool m_show_when_answered = false;
     GObjectPtr<GCancellable> m_cancellable{g_cancellable_new()};
     bool m_connected = false;
+    bool m_made_for_a_page = false;
 };
 
 }  // namespace tradewick::components

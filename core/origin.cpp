@@ -126,14 +126,13 @@ std::optional<Origin> parse_origin(std::string_view address) {
     return origin;
 }
 
-namespace {
-
-// An address that names no origin of its own: the document in it is whoever made it.
 bool names_no_origin(std::string_view address) {
     const std::string head = ascii_lower(address.substr(0, address.find_first_of("?#")));
     return head.empty() || head == "about:blank" || head == "about:srcdoc" ||
            ascii_lower(address.substr(0, 11)) == "javascript:";
 }
+
+namespace {
 
 OriginNotice notice_for(const std::optional<Origin>& origin, Connection connection) {
     OriginNotice notice;
