@@ -406,20 +406,32 @@ GtkWindow* several_files_question() {
     return shown ? dialogs[0] : nullptr;
 }
 
+// The save dialogs shown now, remembering every one that was ever shown: a page that brings a
+// dialog back between two looks still shows in how many were seen.
+class SaveDialogsSeen {
+  public:
+    std::vector<GtkWindow*> operator()() {
+        const auto shown = toplevels_of_type("GtkFileChooserDialog");
+        m_seen.insert(shown.begin(), shown.end());
+        return shown;
+    }
+    void insert(GtkWindow* dialog) { m_seen.insert(dialog); }
+    std::size_t count() const { return m_seen.size(); }
+    GtkWindow* first() const { return m_seen.empty() ? nullptr : *m_seen.begin(); }
+
+  private:
+    std::set<GtkWindow*> m_seen;
+};
+
 TEST_F(ShopperDownloadTest, APageThatKeepsDownloadingIsAskedAboutOnceAndBlockHoldsIt) {
     auto access = open("Downloadloop\r\n");
     show_page(access, 0, "Keeps Downloading");
-    std::set<GtkWindow*> seen;  // every save dialog that was ever shown
-    auto save_dialogs = [&] {
-        const auto shown = toplevels_of_type("GtkFileChooserDialog");
-        seen.insert(shown.begin(), shown.end());
-        return shown;
-    };
+    SaveDialogsSeen save_dialogs;
     click_middle(access.view_widget());
     // The shopper's click: one save dialog, and Cancel.
     GtkWindow* dialog = save_dialog();
     ASSERT_NE(dialog, nullptr);
-    seen.insert(dialog);
+    save_dialogs.insert(dialog);
     ASSERT_TRUE(wait_for_frames(GTK_WIDGET(dialog)));
     GtkWidget* cancel = button_labelled(GTK_WIDGET(dialog), "Cancel");
     ASSERT_NE(cancel, nullptr);
@@ -445,7 +457,7 @@ TEST_F(ShopperDownloadTest, APageThatKeepsDownloadingIsAskedAboutOnceAndBlockHol
         save_dialogs();
         return tries(access) >= asked_at + 10;
     })) << tries(access);
-    EXPECT_EQ(seen.size(), 1u) << "a save dialog came back";
+    EXPECT_EQ(save_dialogs.count(), 1u) << "a save dialog came back";
     EXPECT_EQ(message_dialogs().size(), 1u);
 
     ASSERT_TRUE(wait_for_frames(GTK_WIDGET(question)));
@@ -457,7 +469,7 @@ TEST_F(ShopperDownloadTest, APageThatKeepsDownloadingIsAskedAboutOnceAndBlockHol
         save_dialogs();
         return tries(access) >= blocked_at + 10;
     })) << tries(access);
-    EXPECT_EQ(seen.size(), 1u) << "a save dialog came back";
+    EXPECT_EQ(save_dialogs.count(), 1u) << "a save dialog came back";
     EXPECT_TRUE(message_dialogs().empty()) << "asked again";
     EXPECT_TRUE(spin_until([&] { return access.downloads_under_way() == 0; }))
         << access.downloads_under_way();
@@ -511,27 +523,23 @@ TEST_F(ShopperDownloadTest, TenDownloadsAtOnceShowOneSaveDialogAndTheWindowAnswe
     int started = 0;
     sigc::connection watch = access.view().signal_file_transfer_started().connect(
         [&](const std::shared_ptr<components::Download>&) { ++started; });
-    std::set<GtkWindow*> seen;  // every save dialog that was ever shown
-    auto dialogs = [&] {
-        const auto shown = toplevels_of_type("GtkFileChooserDialog");
-        seen.insert(shown.begin(), shown.end());
-        return shown;
-    };
+    SaveDialogsSeen dialogs;
     click_middle(access.view_widget());
     // All ten have started, each from a frame of its own; one waits for its answer, the rest
     // were refused and told.
     ASSERT_TRUE(spin_until([&] {
         dialogs();
-        return started == 10 && access.downloads_under_way() == 1 && seen.size() == 1;
+        return started == 10 && access.downloads_under_way() == 1 && dialogs.count() == 1;
     })) << started
-        << " started, " << access.downloads_under_way() << " under way, " << seen.size()
+        << " started, " << access.downloads_under_way() << " under way, " << dialogs.count()
         << " dialogs";
     watch.disconnect();
     EXPECT_TRUE(spin_until([&] { return access.title() == "Asked for ten"; })) << access.title();
     EXPECT_TRUE(access.notice().get_visible());
     EXPECT_EQ(access.notice().text(), "Did not save catalogue.zip: another dialog was open");
 
-    GtkWindow* dialog = *seen.begin();
+    GtkWindow* dialog = dialogs.first();
+    ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(wait_for_frames(GTK_WIDGET(dialog)));
     ASSERT_TRUE(spin_until_idle());
     GtkWidget* cancel = button_labelled(GTK_WIDGET(dialog), "Cancel");
@@ -539,7 +547,7 @@ TEST_F(ShopperDownloadTest, TenDownloadsAtOnceShowOneSaveDialogAndTheWindowAnswe
     click_middle(*Glib::wrap(cancel));
     ASSERT_TRUE(spin_until([&] { return dialogs().empty() && access.downloads_under_way() == 0; }));
     ASSERT_TRUE(page_round_trip(access.view_widget()));
-    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(dialogs.count(), 1u);
     // The window answers: Home goes home.
     click_middle(access.cmdHome());
     EXPECT_TRUE(spin_until([&] { return access.title() == shopper_home_title && at_rest(access); }))
