@@ -18,10 +18,21 @@ struct Download::Impl {
     std::string suggested;
     std::string destination;
     bool ended = false;
+    // Asked once only: the engine answers each cancel when it is done, and the answer to a
+    // second one finds the download already let go, which crashes the engine.
+    bool cancel_asked = false;
     DownloadEnd end = DownloadEnd::saved;
     std::string reason;
 
     explicit Impl(WebKitDownload* d) : download(WEBKIT_DOWNLOAD(g_object_ref(d))) {}
+
+    void cancel() {
+        if (ended || cancel_asked) {
+            return;
+        }
+        cancel_asked = true;
+        webkit_download_cancel(download.get());
+    }
 
     void connect() {
         g_signal_connect(download.get(), "decide-destination", G_CALLBACK(on_decide_destination),
@@ -88,9 +99,7 @@ Download::Download(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {
 
 Download::~Download() {
     g_signal_handlers_disconnect_by_data(m_impl->download.get(), m_impl.get());
-    if (!m_impl->ended) {
-        webkit_download_cancel(m_impl->download.get());
-    }
+    m_impl->cancel();
 }
 
 std::string Download::uri() const {
@@ -112,13 +121,13 @@ std::string Download::destination() const {
 }
 
 void Download::save_to(const std::string& file_name) {
-    if (m_impl->ended || !m_impl->destination.empty()) {
+    if (m_impl->ended || m_impl->cancel_asked || !m_impl->destination.empty()) {
         return;
     }
     // This engine's API takes the destination as a file: URI.
     gchar* uri = g_filename_to_uri(file_name.c_str(), nullptr, nullptr);
     if (!uri) {
-        webkit_download_cancel(m_impl->download.get());  // no absolute path: nothing is written
+        m_impl->cancel();  // no absolute path: nothing is written
         return;
     }
     m_impl->destination = file_name;
@@ -128,9 +137,7 @@ void Download::save_to(const std::string& file_name) {
 }
 
 void Download::cancel() {
-    if (!m_impl->ended) {
-        webkit_download_cancel(m_impl->download.get());
-    }
+    m_impl->cancel();
 }
 
 bool is_page_download(WebKitPolicyDecision* decision) {

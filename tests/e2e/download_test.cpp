@@ -481,15 +481,27 @@ TEST_F(ShopperDownloadTest, APageThatKeepsDownloadingIsAskedAboutOnceAndBlockHol
     EXPECT_TRUE(save_dialogs().empty());
 }
 
-TEST_F(ShopperDownloadTest, HomeAndThePickerAnswerWhileThePageAsksToSaveSeveralFiles) {
+TEST_F(ShopperDownloadTest, AllowLetsThePageGoOnAndHomeAndThePickerAnswerWhileItAsks) {
     struct Case {
         const char* name;
-        std::function<void()> command;
+        std::function<void(GtkWindow* question)> answer;
+        bool save_dialog_after;  // the page's download goes on to the save dialog
     };
     const Case cases[] = {
-        {"Home", [this] { click_middle(MainWindowTestAccess(*m_window).cmdHome()); }},
-        {"a pick", [this] { MainWindowTestAccess(*m_window).cboCat().set_selected(1); }},
+        {"Home, the question left open",
+         [this](GtkWindow*) { click_middle(MainWindowTestAccess(*m_window).cmdHome()); }, false},
+        {"a pick, the question left open",
+         [this](GtkWindow*) { MainWindowTestAccess(*m_window).cboCat().set_selected(1); }, false},
+        {"Allow",
+         [](GtkWindow* question) {
+             GtkWidget* allow = button_labelled(GTK_WIDGET(question), "Allow");
+             ASSERT_NE(allow, nullptr);
+             ASSERT_TRUE(spin_until([&] { return gtk_widget_is_sensitive(allow); }));
+             click_middle(*Glib::wrap(allow));
+         },
+         true},
     };
+    // Allow comes last: it ends with the window closed.
     auto access = open("Downloadloop\r\nBlank\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -505,8 +517,21 @@ TEST_F(ShopperDownloadTest, HomeAndThePickerAnswerWhileThePageAsksToSaveSeveralF
             << access.downloads_under_way() << " under way, " << message_dialogs().size()
             << " questions, tried " << tries(access) << ", notice: " << access.notice().text();
         ASSERT_TRUE(wait_for_frames(GTK_WIDGET(question)));
-        // The question left open, the window takes the shopper's command.
-        c.command();
+        c.answer(question);
+        if (c.save_dialog_after) {
+            dialog = save_dialog();
+            ASSERT_NE(dialog, nullptr);
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+            EXPECT_TRUE(message_dialogs().empty());
+            // As the shopper allowed: the page's next one asks where to save again.
+            ASSERT_TRUE(
+                spin_until([] { return toplevels_of_type("GtkFileChooserDialog").empty(); }));
+            ASSERT_NE(save_dialog(), nullptr);
+            // The window's Close still ends it all.
+            ASSERT_EQ(run_program({"wmctrl", "-i", "-c", x_window_of(*m_window)}), 0);
+            EXPECT_TRUE(spin_until([&] { return !m_window->get_visible(); }));
+            return;
+        }
         // The window went where the shopper asked; the question went with the page.
         EXPECT_TRUE(spin_until([&] {
             return access.title() != "Keeps Downloading" && at_rest(access);
