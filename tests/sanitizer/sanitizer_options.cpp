@@ -8,7 +8,11 @@
 extern "C" const char* __asan_default_options() {
     // The system libraries are built without frame pointers: the fast unwinder loses the stack
     // in the first of them, and a suppression then has nothing to match.
-    return "fast_unwind_on_malloc=0";
+    // This runtime's watch on the libraries' thread-local blocks takes some blocks of today's
+    // C library for the layout of an old one, at random, and the leak check then crashes as
+    // it scans them ("Tracer caught signal 11"). Unwatched, the blocks still count as reachable:
+    // the leak check holds whatever the dynamic loader allocates reachable.
+    return "fast_unwind_on_malloc=0:intercept_tls_get_addr=0";
 }
 
 extern "C" const char* __lsan_default_options() {
