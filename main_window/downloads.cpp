@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "components/after_handler.h"
 #include "components/fatal_error.h"
 #include "core/page_tools.h"
 #include "core/web_rules.h"
@@ -213,7 +214,7 @@ void Downloads::on_several_answered(bool allow) {
         }
     }
     // The dialog goes once its own handler has returned.
-    Glib::signal_idle().connect_once(
+    components::after_this_handler(
         [dialog = std::shared_ptr<Gtk::MessageDialog>(std::move(question->dialog))] {});
 }
 
@@ -248,7 +249,7 @@ void Downloads::on_download_ended(const components::Download* download, Download
             : Glib::path_get_basename(download->destination());
     m_notice.show_message(download_notice(end, name, reason));
     // Let go of it once its own signal has returned.
-    Glib::signal_idle().connect_once([this, download, alive = std::weak_ptr<bool>(m_alive)] {
+    components::after_this_handler([this, download, alive = std::weak_ptr<bool>(m_alive)] {
         if (alive.expired()) {
             return;
         }
@@ -284,7 +285,7 @@ void Downloads::ask_with_file_chooser(Gtk::Window& parent, const std::string& su
         }
         raw->hide();
         // Dropped after its own handler has returned.
-        Glib::signal_idle().connect_once([this, raw, alive = std::weak_ptr<bool>(m_alive)] {
+        components::after_this_handler([this, raw, alive = std::weak_ptr<bool>(m_alive)] {
             if (!alive.expired()) {
                 std::erase_if(m_dialogs, [raw](const auto& d) { return d.dialog.get() == raw; });
             }

@@ -5,6 +5,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/windowgroup.h>
 
+#include "components/after_handler.h"
 #include "components/fatal_error.h"
 #include "core/page_tools.h"
 #include "core/web_rules.h"
@@ -97,7 +98,7 @@ void LinkQuestion::drop() {
     m_delayed.reset();
     if (m_dialog) {
         m_dialog->hide();
-        Glib::signal_idle().connect_once(
+        components::after_this_handler(
             [dialog = std::shared_ptr<Gtk::MessageDialog>(std::move(m_dialog))] {});
     }
 }

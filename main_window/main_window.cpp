@@ -8,6 +8,7 @@
 
 #include "about_window/about_window.h"
 #include "components/accessibility.h"
+#include "components/after_handler.h"
 #include "components/fatal_error.h"
 #include "core/addresses.h"
 #include "core/category_file.h"
@@ -307,9 +308,9 @@ void MainWindow::on_about_more_info() {
 }
 
 // Destroyed once it has closed (not inside its own handlers), so the next opening starts
-// afresh. Tracked, so no idle call outlives this window.
+// afresh. Tracked, so no call left waiting outlives this window.
 void MainWindow::on_about_hidden() {
-    Glib::signal_idle().connect_once(sigc::track_obj(
+    components::after_this_handler(sigc::track_obj(
         [this] {
             if (m_about && !m_about->get_visible()) {
                 m_about.reset();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "components/after_handler.h"
 #include "components/fatal_error.h"
 #include "core/addresses.h"
 #include "core/page_tools.h"
@@ -155,9 +156,10 @@ components::WebView* MainWindow::on_view_new_window(components::WebView& opener,
     return &view;
 }
 
-// Destroyed once its own handlers have returned; tracked, so no idle call outlives this window.
+// Destroyed once its own handlers have returned; tracked, so no call left waiting outlives this
+// window.
 void MainWindow::on_popup_closed() {
-    Glib::signal_idle().connect_once(sigc::track_obj(
+    components::after_this_handler(sigc::track_obj(
         [this] {
             for (const auto& popup : m_popups) {
                 if (popup->closed()) {

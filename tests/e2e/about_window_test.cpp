@@ -171,6 +171,16 @@ TEST_P(AboutWindowTest, EveryOpeningIsANewWindowLoadedAfresh) {
     EXPECT_TRUE(m_log.problems().empty()) << m_log.problems().front();
 }
 
+TEST_P(AboutWindowTest, ClosedItGoesEvenWhileTheMainLoopIsNeverIdle) {
+    AboutWindow* about = open_about();
+    ASSERT_TRUE(about);
+    Weak alive(*about);
+    NeverIdle slow_machine;
+    press(driver(), *about, AboutWindowTestAccess(*about).cmdOK());
+    EXPECT_TRUE(spin_until([&] { return !alive.alive(); }));
+    EXPECT_EQ(main().about(), nullptr);
+}
+
 TEST_P(AboutWindowTest, KeysCloseItOrRunMoreInfo) {
     TWK_SKIP_UNLESS_KEYS_REACH(driver());
     struct Case {

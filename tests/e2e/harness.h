@@ -168,6 +168,20 @@ Gdk::Rectangle bounds_in(Gtk::Widget& widget, Gtk::Widget& ancestor);
 /// input can be sent from outside.
 void send_keys(Gtk::Window& window, const std::string& keys);
 
+/// A machine too slow to finish drawing before the next frame is due: while it lives, a source
+/// at the toolkit's drawing priority is always ready, so the main loop is never idle.
+class NeverIdle {
+  public:
+    NeverIdle() : m_source(g_idle_add_full(GDK_PRIORITY_REDRAW, &busy, nullptr, nullptr)) {}
+    ~NeverIdle() { g_source_remove(m_source); }
+    NeverIdle(const NeverIdle&) = delete;
+    NeverIdle& operator=(const NeverIdle&) = delete;
+
+  private:
+    static gboolean busy(gpointer) { return G_SOURCE_CONTINUE; }
+    guint m_source;
+};
+
 /// Watches whether a GObject still exists, without keeping it alive.
 class Weak {
   public:
