@@ -2,6 +2,7 @@
 // only there; the real save dialog; many at once; and a file chosen for an upload stays out of
 // the desktop's recent files.
 #include <gtest/gtest.h>
+#include <gtkmm/clipboard.h>
 #include <gtkmm/settings.h>
 
 #include <libsoup/soup.h>
@@ -633,10 +634,11 @@ TEST_F(ShopperTest, AFileChosenForAnUploadStaysOutOfTheRecentFiles) {
         return dialogs.size() == 1;
     }));
     ASSERT_TRUE(wait_for_frames(GTK_WIDGET(dialogs[0])));
-    // The user types the file's path into the chooser's location entry. The dialog is the
-    // engine's, so it is reached by its X window rather than through a wrapper of ours. The
-    // chooser lists its folder meanwhile, which on a busy machine keeps its main loop busy for
-    // long: each step waits for what it needs, the entry and the text in it.
+    // The user pastes the file's path into the chooser's location entry. Typed key by key, the
+    // entry's completion, which fills in the rest of a name from the folder the chooser lists
+    // meanwhile, can land between two keys on a busy machine and leave other text. The dialog
+    // is the engine's, so it is reached by its X window rather than through a wrapper of ours;
+    // each step waits for what it needs, the entry and the text in it.
     const std::string dialog = x_window_of(*Glib::wrap(GTK_WIDGET(dialogs[0])));
     auto type_into_dialog = [&dialog](const std::vector<std::string>& command) {
         ASSERT_EQ(run_program({"xdotool", "windowactivate", "--sync", dialog}), 0);
@@ -657,11 +659,12 @@ TEST_F(ShopperTest, AFileChosenForAnUploadStaysOutOfTheRecentFiles) {
         type_into_dialog({"key", "--clearmodifiers", "ctrl+l"});
         ASSERT_TRUE(spin_until([&] { return focused_entry() != nullptr; }))
             << "Ctrl+L showed no location entry";
-        type_into_dialog({"type", "--clearmodifiers", "--delay", "20", file});
+        Gtk::Clipboard::get()->set_text(file);
+        type_into_dialog({"key", "--clearmodifiers", "ctrl+v"});
         ASSERT_TRUE(spin_until([&] {
             GtkEntry* entry = focused_entry();
             return entry && gtk_entry_get_text(entry) == file;
-        }));
+        })) << (focused_entry() ? gtk_entry_get_text(focused_entry()) : "no entry has the focus");
         type_into_dialog({"key", "--clearmodifiers", "Return"});
     }
     ASSERT_TRUE(spin_until([&] { return access.title() == "Chose order-list-for-upload.txt"; }))
