@@ -542,8 +542,10 @@ TEST_F(Accessibility, AfterACategoryPickTheNewPageIsRead) {
         << m_reader_errors;
     keys(window, "alt+c Down");  // Toys
     constexpr const char* toys = "Toys - Tradewick Market";
-    const auto tree = read_tree_until(
-        [&](const std::vector<Node>& t) { return find_node(t, "document web", toys); });
+    // The window takes the page's name a moment after the page is there to read.
+    const auto tree = read_tree_until([&](const std::vector<Node>& t) {
+        return find_node(t, "document web", toys) && find_node(t, "frame", toys);
+    });
     const auto page = subtree(tree, "document web", toys);
     ASSERT_FALSE(page.empty()) << describe(tree);
     EXPECT_TRUE(find_node(page, "heading", "Toys")) << describe(page);
@@ -596,7 +598,12 @@ TEST_F(Accessibility, OurPageForAFailedLoadIsReadAsADocumentWithItsWords) {
     PageFailure failure;
     failure.problem = LoadProblem::unreachable;
     const std::string headline = failure_headline(failure);
-    const auto tree = read_tree_with("document web", headline);
+    // The window takes the page's name a moment after the page is there to read: the tree is
+    // read until both have come, and the page's last element with them.
+    const auto tree = read_tree_until([&](const std::vector<Node>& t) {
+        return find_node(t, "frame", headline) &&
+               find_node(subtree(t, "document web", headline), "link", "Retry");
+    });
     const auto page = subtree(tree, "document web", headline);
     ASSERT_FALSE(page.empty()) << m_reader_errors << describe(tree);
     EXPECT_TRUE(find_node(tree, "frame", headline)) << describe(tree);
