@@ -490,7 +490,11 @@ bool page_round_trip(Gtk::Widget& view, std::chrono::milliseconds timeout) {
             **out = true;
         },
         new std::shared_ptr<bool>(answered));
-    return spin_until([&] { return *answered; }, timeout) && spin_until_idle();
+    // Then what our handlers left for after the engine's messages, which come at high idle as
+    // that work does. Not layout and drawing: while the indicator rolls on a slow machine,
+    // drawing may never rest.
+    return spin_until([&] { return *answered; }, timeout) &&
+           spin_until_done_above(G_PRIORITY_HIGH_IDLE + 1);
 }
 
 }  // namespace tradewick::e2e

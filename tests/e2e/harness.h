@@ -43,6 +43,7 @@ inline constexpr bool address_sanitized = false;
 
 using test_support::spin_for;
 using test_support::spin_until;
+using test_support::spin_until_done_above;
 using test_support::spin_until_idle;
 
 /// A temporary directory that is removed with everything in it.
@@ -239,8 +240,9 @@ bool wait_for_frames(GtkWidget* widget, int frames = 2, std::chrono::millisecond
 bool wait_for_frames(Gtk::Widget& widget, int frames = 2, std::chrono::milliseconds timeout = 15s);
 
 /// A round trip to the page engine of `view` (the web view's widget), then the main loop run
-/// until idle. The engine takes what the view sends it in order, so by then it has handled
-/// all the view had sent it, and what it sent back before its answer has been handled here.
+/// until nothing is left before layout and drawing. The engine takes what the view sends it in
+/// order, so by then it has handled all the view had sent it, and what it sent back before its
+/// answer has been handled here, with what our handlers left for after them.
 /// False when the engine did not answer within `timeout`.
 bool page_round_trip(Gtk::Widget& view, std::chrono::milliseconds timeout = 15s);
 

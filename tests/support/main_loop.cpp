@@ -30,9 +30,14 @@ void spin_for(std::chrono::milliseconds duration, std::chrono::milliseconds wake
 
 bool spin_until_idle(std::chrono::milliseconds timeout) {
     // At the lowest priority it runs only once nothing else is ready.
+    return spin_until_done_above(G_PRIORITY_LOW, timeout);
+}
+
+bool spin_until_done_above(int priority, std::chrono::milliseconds timeout) {
+    // Runs only in a turn of the loop where nothing more urgent is ready.
     auto idle = std::make_shared<bool>(false);
     const guint source = g_idle_add_full(
-        G_PRIORITY_LOW,
+        priority,
         [](gpointer data) {
             **static_cast<std::shared_ptr<bool>*>(data) = true;
             return G_SOURCE_REMOVE;

@@ -22,4 +22,10 @@ void spin_for(std::chrono::milliseconds duration, std::chrono::milliseconds wake
 /// handled (timers not yet due stay). False when it did not come to that within `timeout`.
 bool spin_until_idle(std::chrono::milliseconds timeout = 15s);
 
+/// Runs the default main context until nothing of `priority` or more urgent is left ready to
+/// run (GLib: a lower number is more urgent). Work at lower priorities is not waited for, so
+/// it comes to an end where something there never rests. False when it did not come to that
+/// within `timeout`.
+bool spin_until_done_above(int priority, std::chrono::milliseconds timeout = 15s);
+
 }  // namespace tradewick::test_support
