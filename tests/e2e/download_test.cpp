@@ -464,7 +464,17 @@ TEST_F(ShopperDownloadTest, APageThatKeepsDownloadingIsAskedAboutOnceAndBlockHol
     ASSERT_TRUE(wait_for_frames(GTK_WIDGET(question)));
     click_middle(*Glib::wrap(block));
     ASSERT_TRUE(spin_until([] { return message_dialogs().empty(); }));
-    // Blocked: the page's further tries bring up nothing.
+    // Blocked: the page's further tries bring up nothing, and each of them ends. (The page
+    // starts one every 50 ms, so on a slow machine some are always under way.)
+    int blocked_started = 0;
+    auto blocked_ended = std::make_shared<int>(0);
+    std::vector<sigc::connection> ends;
+    sigc::connection starts = access.view().signal_file_transfer_started().connect(
+        [&](const std::shared_ptr<components::Download>& download) {
+            ++blocked_started;
+            ends.push_back(download->signal_ended().connect(
+                [blocked_ended](DownloadEnd, const std::string&) { ++*blocked_ended; }));
+        });
     const int blocked_at = tries(access);
     ASSERT_TRUE(spin_until([&] {
         save_dialogs();
@@ -472,8 +482,12 @@ TEST_F(ShopperDownloadTest, APageThatKeepsDownloadingIsAskedAboutOnceAndBlockHol
     })) << tries(access);
     EXPECT_EQ(save_dialogs.count(), 1u) << "a save dialog came back";
     EXPECT_TRUE(message_dialogs().empty()) << "asked again";
-    EXPECT_TRUE(spin_until([&] { return access.downloads_under_way() == 0; }))
-        << access.downloads_under_way();
+    EXPECT_TRUE(spin_until([&] { return *blocked_ended >= 10; }))
+        << *blocked_ended << " of " << blocked_started << " ended";
+    starts.disconnect();
+    for (sigc::connection& end : ends) {
+        end.disconnect();
+    }
 
     // Home answers while the page goes on trying.
     click_middle(access.cmdHome());
@@ -517,7 +531,9 @@ TEST_F(ShopperDownloadTest, AllowLetsThePageGoOnAndHomeAndThePickerAnswerWhileIt
         ASSERT_NE(question, nullptr)
             << access.downloads_under_way() << " under way, " << message_dialogs().size()
             << " questions, tried " << tries(access) << ", notice: " << access.notice().text();
-        ASSERT_TRUE(wait_for_frames(GTK_WIDGET(question)));
+        ASSERT_TRUE(wait_for_frames(GTK_WIDGET(question)))
+            << message_dialogs().size() << " questions shown, title " << access.title()
+            << ", tried " << tries(access) << ", " << access.downloads_under_way() << " under way";
         c.answer(question);
         if (c.save_dialog_after) {
             dialog = save_dialog();
