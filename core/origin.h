@@ -54,6 +54,10 @@ struct OriginNotice {
 using DocumentOrigin = std::optional<std::string>;
 inline const DocumentOrigin no_document = std::string();
 
+/// True for an address that names no origin of its own (empty, about:blank, about:srcdoc,
+/// javascript:): the document in it is whoever made or wrote it.
+bool names_no_origin(std::string_view address);
+
 /// The strip for a view showing `address` that came over `connection`, or nothing when the
 /// page is ours: the portal's origin (scheme, host, port of `portal_base`), a file beside the
 /// help page `help_page` (a file: address), or no document yet. A document whose address names
@@ -61,10 +65,6 @@ inline const DocumentOrigin no_document = std::string();
 /// `document`, and one not known yet is not ours. A document reporting a site other than the
 /// portal is named so whatever its address. Our pages about a failure keep the failed
 /// address, so they are judged by it.
-/// True for an address that names no origin of its own (empty, about:blank, about:srcdoc,
-/// javascript:): the document in it is whoever made or wrote it.
-bool names_no_origin(std::string_view address);
-
 std::optional<OriginNotice> origin_notice(std::string_view address, const DocumentOrigin& document,
                                           Connection connection, std::string_view portal_base,
                                           std::string_view help_page);
