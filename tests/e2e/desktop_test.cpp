@@ -84,13 +84,25 @@ TEST_F(DesktopTest, MainWindowOpensMaximizedAndIsNamedAfterThePageItShows) {
     EXPECT_TRUE(spin_until([&] { return m_window->get_allocated_width() == area.get_width(); }))
         << m_window->get_allocated_width() << " in " << area.get_width();
 
-    for (const auto& [entry, title] :
-         std::vector<std::pair<guint, std::string>>{{0, "Find"}, {1, "Invoice"}}) {
+    struct Case {
+        guint entry;
+        std::string path;
+        std::string title;
+    };
+    for (const auto& [entry, path, title] :
+         std::vector<Case>{{0, "/adv/advfind.htm", "Find"}, {1, "/adv/advprint.htm", "Invoice"}}) {
         SCOPED_TRACE(title);
         std::vector<std::string> titles;
         sigc::connection watch = m_window->property_title().signal_changed().connect(
             [&] { titles.push_back(m_window->get_title()); });
-        show_page(access, entry, title);
+        // Held until the indicator has had a tick while it loads: a page that has come in
+        // whole before the first tick is never announced as being read.
+        m_server->hold(path);
+        access.cboCat().set_selected(entry);
+        EXPECT_TRUE(spin_until([&] { return !titles.empty(); }));
+        m_server->release(path);
+        EXPECT_TRUE(spin_until([&] { return access.title() == title && at_rest(access); }))
+            << "title: " << access.title();
         watch.disconnect();
         ASSERT_FALSE(titles.empty());
         EXPECT_EQ(titles.front(), "Reading page...");
