@@ -64,14 +64,13 @@ TEST_P(LocalFileTest, PortalPagesReachNoLocalFile) {
     struct Case {
         const char* name;
         guint entry;
-        const char* title;        // the page's title once it is shown
         bool click;               // the user clicks the page
         const char* title_after;  // the title once the page has done its worst
     };
     const Case cases[] = {
-        {"a link the user clicks", 0, "Local Link", true, "Local Link"},
-        {"a script moving the page as it loads", 1, "Local Script", false, "Local Script - tried"},
-        {"a window the user's click opens", 2, "Local Window", true, "Local Window"},
+        {"a link the user clicks", 0, true, "Local Link"},
+        {"a script moving the page as it loads", 1, false, "Local Script - tried"},
+        {"a window the user's click opens", 2, true, "Local Window"},
     };
     auto access = open("Locallink\r\nLocalscript\r\nLocalwindow\r\n", plain_help_page);
     for (const Case& c : cases) {
@@ -81,9 +80,9 @@ TEST_P(LocalFileTest, PortalPagesReachNoLocalFile) {
         sigc::connection approved =
             access.view().signal_before_navigate2().connect([&] { ++navigations; });
         access.cboCat().set_selected(c.entry);
-        ASSERT_TRUE(spin_until([&] { return access.title() == c.title && at_rest(access); }))
+        // The script's page may name itself anew before or after the indicator is at rest.
+        ASSERT_TRUE(spin_until([&] { return access.title() == c.title_after && at_rest(access); }))
             << access.title();
-        ASSERT_TRUE(spin_until([&] { return access.title() == c.title_after; })) << access.title();
         const std::string shown = access.view().address();
         const std::string current_url = m_window->current_url();
         navigations = 0;
