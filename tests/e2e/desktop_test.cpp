@@ -89,24 +89,24 @@ TEST_F(DesktopTest, MainWindowOpensMaximizedAndIsNamedAfterThePageItShows) {
         std::string path;
         std::string title;
     };
-    for (const auto& [entry, path, title] :
-         std::vector<Case>{{0, "/adv/advfind.htm", "Find"}, {1, "/adv/advprint.htm", "Invoice"}}) {
-        SCOPED_TRACE(title);
+    const Case cases[] = {{0, "/adv/advfind.htm", "Find"}, {1, "/adv/advprint.htm", "Invoice"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
         std::vector<std::string> titles;
         sigc::connection watch = m_window->property_title().signal_changed().connect(
             [&] { titles.push_back(m_window->get_title()); });
         // Held until the indicator has had a tick while it loads: a page that has come in
         // whole before the first tick is never announced as being read.
-        m_server->hold(path);
-        access.cboCat().set_selected(entry);
+        m_server->hold(c.path);
+        access.cboCat().set_selected(c.entry);
         EXPECT_TRUE(spin_until([&] { return !titles.empty(); }));
-        m_server->release(path);
-        EXPECT_TRUE(spin_until([&] { return access.title() == title && at_rest(access); }))
+        m_server->release(c.path);
+        EXPECT_TRUE(spin_until([&] { return access.title() == c.title && at_rest(access); }))
             << "title: " << access.title();
         watch.disconnect();
         ASSERT_FALSE(titles.empty());
         EXPECT_EQ(titles.front(), "Reading page...");
-        EXPECT_EQ(titles.back(), title);
+        EXPECT_EQ(titles.back(), c.title);
     }
 }
 
