@@ -45,7 +45,6 @@ class DelayedButtons {
     std::vector<Held> m_held;
     ButtonDelay m_delay;
     bool m_holding = false;       // the wait is on
-    bool m_changing = false;      // this is changing a button's sensitivity itself
     bool m_was_inactive = false;  // since it was last shown
     std::vector<sigc::connection> m_connections;
     sigc::connection m_timer;
