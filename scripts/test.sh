@@ -25,7 +25,7 @@ jobs=$(nproc)
 "$root/scripts/install-deps.sh"
 
 echo "== Normal build"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" -DTRADEWICK_WERROR=ON
 
 # Root runs the windowed tests as an unprivileged user, with the page engine's sandbox on as
 # users have it (tests/e2e/test_user.sh); where that cannot be, as root with the sandbox off.
@@ -53,6 +53,6 @@ fi
 
 echo "== Sanitizer build"
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTRADEWICK_SANITIZE=ON -DTRADEWICK_FUZZ=ON >/dev/null
+    -DTRADEWICK_SANITIZE=ON -DTRADEWICK_FUZZ=ON -DTRADEWICK_WERROR=ON >/dev/null
 cmake --build "$sanitized" --parallel "$jobs"
 (cd "$sanitized" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
