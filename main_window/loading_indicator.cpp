@@ -8,6 +8,10 @@ namespace tradewick {
 
 namespace {
 constexpr unsigned timer_interval_ms = 5;
+// Ticks give way to drawing. On a slow machine a tick is due again by the time a turn of the
+// main loop ends; at the default priority it then came before drawing on every turn, and no
+// window, a question to the shopper included, was drawn while the logos rolled.
+constexpr int timer_priority = GDK_PRIORITY_REDRAW + 1;
 }  // namespace
 
 LoadingIndicator::LoadingIndicator(Gtk::Window& window, components::WebView& view,
@@ -71,7 +75,8 @@ bool LoadingIndicator::on_timTimer_timer() {
 void LoadingIndicator::set_timer_enabled(bool enabled) {
     if (enabled && !timTimer.connected()) {
         timTimer = Glib::signal_timeout().connect(
-            sigc::mem_fun(*this, &LoadingIndicator::on_timTimer_timer), timer_interval_ms);
+            sigc::mem_fun(*this, &LoadingIndicator::on_timTimer_timer), timer_interval_ms,
+            timer_priority);
     } else if (!enabled) {
         timTimer.disconnect();
     }
