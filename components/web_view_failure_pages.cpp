@@ -23,6 +23,11 @@ bool is_cancellation(const GError* error) {
            g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
 }
 
+// How often a load broken off by itself is asked for again. Where the engine's race breaks a
+// load off about one try in six (a machine loaded with three times its CPUs), three more
+// tries leave about one refused site in a thousand shown as broken off.
+constexpr int broken_off_retries = 3;
+
 struct BodyCheck {
     WebViewFailurePages* pages;
     GObjectPtr<GCancellable> cancellable;  // cancelled once pages is gone or has moved on
@@ -178,6 +183,10 @@ void WebViewFailurePages::on_broken_off_check() {
     }
     if (m_retried_address != m_broken_off_address) {
         m_retried_address = m_broken_off_address;
+        m_retries = 0;
+    }
+    if (m_retries < broken_off_retries) {
+        ++m_retries;
         webkit_web_view_load_uri(m_view.web_view(), m_broken_off_address.c_str());
     } else {
         m_retried_address.clear();

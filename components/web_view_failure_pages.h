@@ -61,13 +61,16 @@ class WebViewFailurePages {
     std::optional<PageFailure> m_before_load;
     bool m_our_page_starting = false;  // asked for, its load not started yet
 
-    // A load the network layer broke off by itself, with no Stop and nothing replacing it
-    // (seen with refused certificates on a busy machine, reported as a cancelled read instead
-    // of the refusal): asked for once more, and if broken off again, our page says so.
+    // A load the network layer broke off by itself, with no Stop and nothing replacing it:
+    // asked for again a few times, and if broken off each time, our page says so. The engine
+    // does this to a load whose request takes over the connection it opened ahead of it just
+    // after that connection refused the site's certificate: the load ends as cancelled, not
+    // refused. Each try meets that race on its own.
     Timeout m_broken_off_check;
     unsigned m_broken_off_serial = 0;
     std::string m_broken_off_address;
     std::string m_retried_address;
+    int m_retries = 0;  // of m_retried_address
 
     // The answer to the page's own request in the load under way: an error status may come
     // with no page of its own, which leaves a blank view.
