@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "components/accessibility.h"
@@ -33,6 +34,21 @@ WebKitWebContext* new_private_context() {
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     webkit_web_context_set_sandbox_enabled(context, TRUE);
     return context;
+}
+
+// A link followed opens no connection to its site ahead of its load. That early connection and
+// the load race for the one connection made: when it refuses the site's certificate just as the
+// load takes it over, the load ends as cancelled, and the shopper would be told the connection
+// broke where the site is not to be trusted. The load itself starts at once all the same.
+void no_early_connection_for_links(WebKitSettings* settings) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (std::string_view(webkit_feature_get_identifier(feature)) == "LinkPreconnect") {
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+        }
+    }
+    webkit_feature_list_unref(features);
 }
 
 // The page's title, or its address while it has no title.
@@ -85,6 +101,7 @@ WebView::Impl::Impl(WebView& owner, Impl* opener, PopupEngine engine) : owner(ow
     // quarter of a second to the first page, and shaders compiled and cached on disk).
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view.get()),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    no_early_connection_for_links(webkit_web_view_get_settings(view.get()));
     widget = Glib::wrap(GTK_WIDGET(view.get()));
     widget->show();  // shown with whatever it is put in
 
