@@ -1,8 +1,11 @@
-// Preloaded into the test program and all it starts: in the page engine's network process, the
-// first N answers to an address naming "broken-off-N" end as cancelled, as the engine ends a
-// load whose request took over its early connection just after that connection refused the
-// site's certificate. That race cannot be timed from outside; this ends a load the same way,
-// through the engine's own path from the network layer to the view.
+// Preloaded into the test program and all it starts, it makes the page engine's network process
+// break loads off as the engine itself does now and then: a load whose request took over the
+// connection the engine opened ahead of it, just after that connection refused the site's
+// certificate, ends as cancelled. That race cannot be timed from outside; this ends a load the
+// same way, through the engine's own path from the network layer to the view:
+// - the first N answers to an address naming "broken-off-N";
+// - every answer to an address naming "broken-off-after-early-connection" whose load follows
+//   an early connection to it, as if the race were met each time.
 //
 // Every other process loads it too (the X server, the shells around the test), so it links
 // nothing but the C library: GLib and libsoup are looked up only where they are loaded.
@@ -60,7 +63,57 @@ Function look_up(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
 }
 
+constexpr const char* after_early_connection = "broken-off-after-early-connection";
+
+// The address `message` asks for, or null; to be freed with g_free.
+char* address_of(void* message) {
+    const auto uri_of = look_up<void* (*)(void*)>("soup_message_get_uri");
+    const auto uri_text = look_up<char* (*)(void*)>("g_uri_to_string");
+    void* uri = message && uri_of ? uri_of(message) : nullptr;
+    return uri && uri_text ? uri_text(uri) : nullptr;
+}
+
+// Addresses naming after_early_connection with an early connection made and no load since.
+char* early_connections[max_addresses];
+
+void note_early_connection(const char* address) {
+    for (char*& slot : early_connections) {
+        if (!slot) {
+            slot = strdup(address);
+            return;
+        }
+    }
+}
+
+bool take_early_connection(const char* address) {
+    for (char*& slot : early_connections) {
+        if (slot && std::strcmp(slot, address) == 0) {
+            std::free(slot);
+            slot = nullptr;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+extern "C" void soup_session_preconnect_async(void* session, void* message, int priority,
+                                              void* cancellable, void* callback, void* data) {
+    using Preconnect = void (*)(void*, void*, int, void*, void*, void*);
+    static const auto real =
+        reinterpret_cast<Preconnect>(dlsym(RTLD_NEXT, "soup_session_preconnect_async"));
+    if (in_network_process()) {
+        char* address = address_of(message);
+        if (address && std::strstr(address, after_early_connection)) {
+            note_early_connection(address);
+        }
+        if (const auto free_text = look_up<void (*)(void*)>("g_free")) {
+            free_text(address);
+        }
+    }
+    real(session, message, priority, cancellable, callback, data);
+}
 
 extern "C" void* soup_session_send_finish(void* session, void* result, Error** error) {
     using SendFinish = void* (*)(void*, void*, Error**);
@@ -72,24 +125,25 @@ extern "C" void* soup_session_send_finish(void* session, void* result, Error** e
     }
     const auto message_of =
         look_up<void* (*)(void*, void*)>("soup_session_get_async_result_message");
-    const auto uri_of = look_up<void* (*)(void*)>("soup_message_get_uri");
-    const auto uri_text = look_up<char* (*)(void*)>("g_uri_to_string");
     const auto release = look_up<void (*)(void*)>("g_object_unref");
     const auto free_text = look_up<void (*)(void*)>("g_free");
     const auto quark = look_up<unsigned (*)(const char*)>("g_quark_from_static_string");
     const auto new_error = look_up<Error* (*)(unsigned, int, const char*)>("g_error_new_literal");
-    if (!message_of || !uri_of || !uri_text || !release || !free_text || !quark || !new_error) {
+    if (!message_of || !release || !free_text || !quark || !new_error) {
         return stream;
     }
-    void* message = message_of(session, result);
-    void* uri = message ? uri_of(message) : nullptr;
-    char* address = uri ? uri_text(uri) : nullptr;
-    int* left = address ? breaks_left(address) : nullptr;
+    char* address = address_of(message_of(session, result));
+    bool break_off = false;
+    if (address && std::strstr(address, after_early_connection)) {
+        break_off = take_early_connection(address);
+    } else if (int* left = address ? breaks_left(address) : nullptr; left && *left > 0) {
+        --*left;
+        break_off = true;
+    }
     free_text(address);
-    if (!left || *left <= 0) {
+    if (!break_off) {
         return stream;
     }
-    --*left;
     release(stream);
     if (error) {
         *error =
