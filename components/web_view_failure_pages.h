@@ -63,9 +63,9 @@ class WebViewFailurePages {
 
     // A load the network layer broke off by itself, with no Stop and nothing replacing it:
     // asked for again a few times, and if broken off each time, our page says so. The engine
-    // does this to a load whose request takes over the connection it opened ahead of it just
-    // after that connection refused the site's certificate: the load ends as cancelled, not
-    // refused. Each try meets that race on its own.
+    // opens a connection ahead of each load the view is sent on (a pick, Home, a try again),
+    // and when that connection refuses the site's certificate just as the load takes it over,
+    // the load ends as cancelled, not refused. Each try meets that race on its own.
     Timeout m_broken_off_check;
     unsigned m_broken_off_serial = 0;
     std::string m_broken_off_address;
