@@ -24,7 +24,7 @@ bool is_cancellation(const GError* error) {
 }
 
 // How often a load broken off by itself is asked for again. Where the engine's race breaks a
-// load off about one try in six (a machine loaded with three times its CPUs), three more
+// load off about one try in six (measured with every CPU of the machine kept busy), three more
 // tries leave about one refused site in a thousand shown as broken off.
 constexpr int broken_off_retries = 3;
 
