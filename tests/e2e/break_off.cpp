@@ -36,34 +36,43 @@ bool in_network_process() {
     return known == 1;
 }
 
-// How many answers to `address` are still to be broken off, or null when none ever are. The
-// network process takes soup's answers on its main thread only.
-int* breaks_left(const char* address) {
-    static char* addresses[max_addresses];
-    static int left[max_addresses];
-    const char* mark = std::strstr(address, "broken-off-");
-    if (!mark) {
-        return nullptr;
-    }
-    for (int i = 0; i < max_addresses; ++i) {
-        if (!addresses[i]) {
-            addresses[i] = strdup(address);
-            left[i] = std::atoi(mark + std::strlen("broken-off-"));
-            return addresses[i] ? &left[i] : nullptr;
-        }
-        if (std::strcmp(addresses[i], address) == 0) {
-            return &left[i];
-        }
-    }
-    return nullptr;
-}
-
 template <typename Function>
 Function look_up(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
 }
 
+constexpr const char* broken_off = "broken-off-";
 constexpr const char* after_early_connection = "broken-off-after-early-connection";
+
+// What is known of one address that names broken_off. The network process takes soup's
+// answers and makes its early connections on its main thread only.
+struct Address {
+    char* text = nullptr;
+    int breaks_left = 0;            // for "broken-off-N"
+    bool early_connection = false;  // made, with no answer since
+};
+
+// The entry of `address`, made on first use; null when it names no break or the table is full.
+Address* entry_of(const char* address) {
+    static Address addresses[max_addresses];
+    const char* mark = std::strstr(address, broken_off);
+    if (!mark) {
+        return nullptr;
+    }
+    for (Address& entry : addresses) {
+        if (!entry.text) {
+            entry.text = strdup(address);
+            if (!std::strstr(address, after_early_connection)) {
+                entry.breaks_left = std::atoi(mark + std::strlen(broken_off));
+            }
+            return entry.text ? &entry : nullptr;
+        }
+        if (std::strcmp(entry.text, address) == 0) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
 
 // The address `message` asks for, or null; to be freed with g_free.
 char* address_of(void* message) {
@@ -71,29 +80,6 @@ char* address_of(void* message) {
     const auto uri_text = look_up<char* (*)(void*)>("g_uri_to_string");
     void* uri = message && uri_of ? uri_of(message) : nullptr;
     return uri && uri_text ? uri_text(uri) : nullptr;
-}
-
-// Addresses naming after_early_connection with an early connection made and no load since.
-char* early_connections[max_addresses];
-
-void note_early_connection(const char* address) {
-    for (char*& slot : early_connections) {
-        if (!slot) {
-            slot = strdup(address);
-            return;
-        }
-    }
-}
-
-bool take_early_connection(const char* address) {
-    for (char*& slot : early_connections) {
-        if (slot && std::strcmp(slot, address) == 0) {
-            std::free(slot);
-            slot = nullptr;
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace
@@ -105,8 +91,10 @@ extern "C" void soup_session_preconnect_async(void* session, void* message, int 
         reinterpret_cast<Preconnect>(dlsym(RTLD_NEXT, "soup_session_preconnect_async"));
     if (in_network_process()) {
         char* address = address_of(message);
-        if (address && std::strstr(address, after_early_connection)) {
-            note_early_connection(address);
+        if (Address* entry = address && std::strstr(address, after_early_connection)
+                                 ? entry_of(address)
+                                 : nullptr) {
+            entry->early_connection = true;
         }
         if (const auto free_text = look_up<void (*)(void*)>("g_free")) {
             free_text(address);
@@ -133,14 +121,16 @@ extern "C" void* soup_session_send_finish(void* session, void* result, Error** e
         return stream;
     }
     char* address = address_of(message_of(session, result));
+    Address* entry = address ? entry_of(address) : nullptr;
+    free_text(address);
     bool break_off = false;
-    if (address && std::strstr(address, after_early_connection)) {
-        break_off = take_early_connection(address);
-    } else if (int* left = address ? breaks_left(address) : nullptr; left && *left > 0) {
-        --*left;
+    if (entry && entry->early_connection) {
+        entry->early_connection = false;
+        break_off = true;
+    } else if (entry && entry->breaks_left > 0) {
+        --entry->breaks_left;
         break_off = true;
     }
-    free_text(address);
     if (!break_off) {
         return stream;
     }
